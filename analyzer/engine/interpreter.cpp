@@ -3,6 +3,7 @@
 #include "analyzer/engine/machine_setup.h"
 #include "math/engine/mathlib.h"
 #include "analyzer/engine/motion_file.h"
+#include "analyzer/engine/nc_errors.h"
 #include "analyzer/engine/nc_input.h"
 #include "analyzer/engine/run_drawing.h"
 #include "analyzer/engine/run_services.h"
@@ -367,6 +368,12 @@ void BlockInterpreter::endSegment()
 bool BlockInterpreter::interpretBlock()
 {
     TRunState& s = m_state;
+    // A macro statement is no block of address words: it is named, and nothing of it runs.
+    s.MacroStatement = MacroStatementIn(s.Block);
+    if (!s.MacroStatement.empty()) {
+        reportError(NCErrorMacroStatement);
+        return false;
+    }
     const int post = m_setup.PostOption;
     if (m_setup.I(93) == 1 && (s.Mode == ModeCW || s.Mode == ModeCCW))
         s.Mode = ModeLinear;
