@@ -346,8 +346,10 @@ void BlockInterpreter::endBlock(bool blockHadMCode, int blockMCode)
 void BlockInterpreter::endSegment()
 {
     TRunState& s = m_state;
+    // The end of a program changes the tool it ran with; one that called no tool
+    // changes none.
     if (m_services.times)
-        m_services.times->BookSegment(s.EndOfProgram || m_endedAtToolChange);
+        m_services.times->BookSegment(m_endedAtToolChange || (s.EndOfProgram && s.SegmentTool != 0));
     // The tool leaves the spindle now, and its picture the screen, while the run waits
     // for Start; the picture of the next tool comes with its first move.
     if (m_endedAtToolChange && !s.EndOfProgram && m_services.toolImage)
