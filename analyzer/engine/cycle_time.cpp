@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace vork {
 
@@ -36,6 +37,21 @@ double MoveTime(double distance, double rate, double accelerationG)
     if (2 * d > distance)
         return 2 * distance / rate;       // never at full rate
     return (distance - 2 * d) / rate + 2 * t;
+}
+
+std::vector<std::string> UnsetRapidRateNotes(const TMachineSetup& setup)
+{
+    // The axes each machine type moves, as its travel limits have them.
+    const int type = setup.I(1);
+    const bool hasY = type != 2;
+    const bool hasZ = type == 1 || type == 2;
+    std::vector<std::string> notes;
+    for (const auto& [axis, rate, used] : {std::tuple{"X", 16, true}, std::tuple{"Y", 17, hasY},
+                                           std::tuple{"Z", 18, hasZ}}) {
+        if (used && !(setup.RealOr(rate, 0.0) > NoRate))
+            notes.push_back(std::string(axis) + " rapid rate not set: " + axis + " rapids take no time");
+    }
+    return notes;
 }
 
 void ClearTimeTable(TRunState& s)

@@ -18,6 +18,10 @@ struct TToolTimeTable;
 // braking at `accelerationG` (0: at full rate at once). No rate, no time.
 double MoveTime(double distance, double rate, double accelerationG);
 
+// One line for each axis of the machine whose rapid rate is not set, saying that its
+// rapids take no time, so that a cycle time read from the listing says what it left out.
+std::vector<std::string> UnsetRapidRateNotes(const TMachineSetup& setup);
+
 // The run's times, totals and per-tool table, cleared: what another program or another
 // machine starts from.
 void ClearTimeTable(TRunState& state);

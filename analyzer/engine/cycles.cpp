@@ -267,6 +267,8 @@ void Cycles::DrillCycle(const std::function<void()>& recordHole)
         ++s.NCErrorCount;
         if (m_services.errors)
             m_services.errors->ReportNCError(NCErrorRepeatsCapped);
+        if (s.Retry)
+            return; // the edited block drills instead
     }
     drillRepeats(holes, stepX, stepY, recordHole, previousRPlane, previousBottom);
 }

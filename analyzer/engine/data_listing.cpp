@@ -1,6 +1,7 @@
 #include "analyzer/engine/data_listing.h"
 
 #include "analyzer/engine/analyzer_routines.h"
+#include "analyzer/engine/cycle_time.h"
 #include "analyzer/engine/machine_setup.h"
 #include "analyzer/engine/run_state.h"
 #include "platform/fixed_text.h"
@@ -128,7 +129,8 @@ void AppendDataLine(std::string& out, const TRunState& s, int machineType)
     appendColumn(out, finite(s.TotalTime + s.SegTime), 9, 2);
 }
 
-std::vector<std::string> TapeSummaryLines(const TRunState& s, double costFactor)
+std::vector<std::string> TapeSummaryLines(const TRunState& s, double costFactor,
+                                          const std::vector<std::string>& notes)
 {
     std::vector<std::string> lines;
     const auto right = [](std::string_view text, int width) {
@@ -161,6 +163,10 @@ std::vector<std::string> TapeSummaryLines(const TRunState& s, double costFactor)
     appendColumn(cost, finite(s.TotalCost * costFactor), 9, 2);
     lines.push_back(cost + " Dollars");
     lines.push_back("");
+    for (const std::string& note : notes)
+        lines.push_back(SummaryIndent + note);
+    if (!notes.empty())
+        lines.push_back("");
     lines.push_back(Stars);
     return lines;
 }
@@ -217,8 +223,12 @@ bool BeginDataListing(TRunState& s)
 bool TDataListing::ready()
 {
     TRunState& s = m_state;
-    if (s.DataFileOpen && !s.DataFile.isOpen())
+    if (s.DataFileOpen && !s.DataFile.isOpen()) {
         s.DataFileOpen = s.DataFile.create(s.DataFileName);
+        // Said once, before the first block, where the times it affects begin.
+        for (const std::string& note : UnsetRapidRateNotes(m_setup))
+            s.DataFile.writeLine(note);
+    }
     return s.DataFileOpen;
 }
 
@@ -245,7 +255,7 @@ void TDataListing::WriteTapeSummary()
 {
     TRunState& s = m_state;
     if (ready())
-        for (const std::string& line : TapeSummaryLines(s, m_setup.RealOr(8, 1.0)))
+        for (const std::string& line : TapeSummaryLines(s, m_setup.RealOr(8, 1.0), UnsetRapidRateNotes(m_setup)))
             s.DataFile.writeLine(line);
     s.DataFile.close();
     s.DataFileOpen = false;

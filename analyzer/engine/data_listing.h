@@ -20,8 +20,9 @@ const char* ListingModeName(int mode);
 // line end) appended to `out`. machineType is I1 of the machine setup.
 void AppendDataLine(std::string& out, const TRunState& state, int machineType);
 
-// The lines of the Tape Summary; costFactor is R8.
-std::vector<std::string> TapeSummaryLines(const TRunState& state, double costFactor);
+// The lines of the Tape Summary; costFactor is R8; notes say what the times leave out.
+std::vector<std::string> TapeSummaryLines(const TRunState& state, double costFactor,
+                                          const std::vector<std::string>& notes = {});
 
 // The DIF file's lines for the per-tool table.
 std::vector<std::string> DifLines(const TToolTimeTable& table);

@@ -3,6 +3,7 @@
 #include "analyzer/engine/machine_setup.h"
 #include "math/engine/mathlib.h"
 #include "analyzer/engine/motion_file.h"
+#include "analyzer/engine/nc_errors.h"
 #include "analyzer/engine/nc_input.h"
 #include "analyzer/engine/run_drawing.h"
 #include "analyzer/engine/run_services.h"
@@ -177,14 +178,21 @@ void BlockInterpreter::RunBlocks()
         // Abort and a pause in typed entry return to the window.
         if (m_settings.skip && !s.RestartPending && !s.EndOfProgram && !m_stoppedByToggle && m_endedAtToolChange)
             continue;
-        // A restart at the end waits for Start with the list cleared, not at a tool change.
-        // A segment that ended without a tool change (Stop, Abort, a pause in typed entry)
-        // still has its tool in the spindle: it says so.
-        if (!s.EndOfProgram && !s.RestartPending && m_services.codeList && !s.NoDisplay)
-            m_services.codeList->add(m_endedAtToolChange ? "Tool Change, Press Start to Continue ..."
-                                                         : "Stop, Press Start to Continue ...");
+        if (!s.NoDisplay)
+            announcePause();
         return;
     }
+}
+
+void BlockInterpreter::announcePause()
+{
+    const TRunState& s = m_state;
+    // A restart at the end waits for Start with the list cleared, not at a tool change.
+    // A segment that ended without a tool change (Stop, Abort, a pause in typed entry)
+    // still has its tool in the spindle: it says so.
+    if (!s.EndOfProgram && !s.RestartPending && m_services.codeList)
+        m_services.codeList->add(m_endedAtToolChange ? "Tool Change, Press Start to Continue ..."
+                                                     : "Stop, Press Start to Continue ...");
 }
 
 bool BlockInterpreter::runSegment()
@@ -282,7 +290,7 @@ BlockInterpreter::BlockOutcome BlockInterpreter::runBlock()
         ++s.BlockCount;
         if (m_settings.speed > 0)
             waitFor(&TRunState::PacingTick);
-        if (s.StopRequest) {
+        if (s.StopRequest || (m_pauseAtBlock > 0 && s.BlockCount >= m_pauseAtBlock)) {
             s.SegmentEnd = true;
             m_stoppedByToggle = true;
         }
@@ -345,8 +353,10 @@ void BlockInterpreter::endBlock(bool blockHadMCode, int blockMCode)
 void BlockInterpreter::endSegment()
 {
     TRunState& s = m_state;
+    // The end of a program changes the tool it ran with; one that called no tool
+    // changes none.
     if (m_services.times)
-        m_services.times->BookSegment(s.EndOfProgram || m_endedAtToolChange);
+        m_services.times->BookSegment(m_endedAtToolChange || (s.EndOfProgram && s.SegmentTool != 0));
     // The tool leaves the spindle now, and its picture the screen, while the run waits
     // for Start; the picture of the next tool comes with its first move.
     if (m_endedAtToolChange && !s.EndOfProgram && m_services.toolImage)
@@ -367,6 +377,12 @@ void BlockInterpreter::endSegment()
 bool BlockInterpreter::interpretBlock()
 {
     TRunState& s = m_state;
+    // A macro statement is no block of address words: it is named, and nothing of it runs.
+    s.MacroStatement = MacroStatementIn(s.Block);
+    if (!s.MacroStatement.empty()) {
+        reportError(NCErrorMacroStatement);
+        return false;
+    }
     const int post = m_setup.PostOption;
     if (m_setup.I(93) == 1 && (s.Mode == ModeCW || s.Mode == ModeCCW))
         s.Mode = ModeLinear;
@@ -1056,35 +1072,45 @@ namespace {
 // The pass of an extent fit that measures the path shows, writes and asks nothing: the
 // drawing only measures, and no tool image, DXF output, motion record, data listing or
 // NC-error prompt takes part. The motion file is begun anew for the pass that draws.
-class MeasuringPass {
+// What a pass of the extent fit draws and writes. An unseen pass only measures the
+// path; a pass over moves that the run's outputs hold already writes none of them again.
+// No pass asks about errors: the run itself does.
+class FitPass {
 public:
-    MeasuringPass(RunServices& services, MotionFile& motion) : m_services(services), m_kept(services), m_motion(motion)
+    FitPass(RunServices& services, MotionFile& motion, bool drawn, bool writes)
+        : m_services(services), m_kept(services), m_motion(motion), m_drawn(drawn), m_writes(writes)
     {
-        if (m_services.drawing)
-            m_services.drawing->SetMeasuring(true);
-        m_services.toolImage = nullptr;
-        m_services.dxf = nullptr;
         m_services.errors = nullptr;
-        m_services.listing = nullptr;
-        m_motion.close();
+        if (!m_drawn) {
+            if (m_services.drawing)
+                m_services.drawing->SetMeasuring(true);
+            m_services.toolImage = nullptr;
+        }
+        if (!m_writes) {
+            m_services.dxf = nullptr;
+            m_services.listing = nullptr;
+            m_motion.close();
+        }
     }
-    ~MeasuringPass()
+    ~FitPass()
     {
         m_services.toolImage = m_kept.toolImage;
         m_services.dxf = m_kept.dxf;
         m_services.errors = m_kept.errors;
         m_services.listing = m_kept.listing;
-        if (m_services.drawing)
+        if (!m_drawn && m_services.drawing)
             m_services.drawing->SetMeasuring(false);
-        m_motion.recreate();
+        if (!m_writes)
+            m_motion.recreate();
     }
-    MeasuringPass(const MeasuringPass&) = delete;
-    MeasuringPass& operator=(const MeasuringPass&) = delete;
+    FitPass(const FitPass&) = delete;
+    FitPass& operator=(const FitPass&) = delete;
 
 private:
     RunServices& m_services;
     const RunServices m_kept;
     MotionFile& m_motion;
+    const bool m_drawn, m_writes;
 };
 
 } // namespace
@@ -1098,6 +1124,11 @@ void BlockInterpreter::AutoFitExtents()
     const bool skip = m_settings.skip;
     const bool single = s.SingleBlock;
     s.SingleBlock = false;
+    // The fit runs the whole program: a Stop pending is the run's, kept for it.
+    const bool stop = s.StopRequest;
+    s.StopRequest = false;
+    // A paused run is set up again to stand after the block it had reached.
+    const int standing = s.RestartPending || s.EndOfProgram ? 0 : s.BlockCount;
     m_motion.recreate();
 
     reopenProgram();
@@ -1107,7 +1138,7 @@ void BlockInterpreter::AutoFitExtents()
         m_services.drawing->Reset_Drawn_Extents();
     m_settings.skip = true;
     {
-        const MeasuringPass measuring(m_services, m_motion);
+        const FitPass measuring(m_services, m_motion, false, false);
         if (m_services.fixtures)
             m_services.fixtures->DrawFixture();
         RunBlocks();
@@ -1123,11 +1154,28 @@ void BlockInterpreter::AutoFitExtents()
         d->SetupCanvas();
         d->ClearDisplay();
     }
-    m_settings.skip = true;
-    RunBlocks();
+    if (standing == 0) {
+        RunBlocks();
+    } else {
+        // The whole part drawn, then the run's outputs and state as far as it had come,
+        // unseen, to go on from there.
+        {
+            const FitPass drawing(m_services, m_motion, true, false);
+            RunBlocks();
+            reopenProgram();
+        }
+        if (m_settings.showTool && m_services.toolImage)
+            m_services.toolImage->EraseToolImage();
+        const FitPass replay(m_services, m_motion, false, true);
+        m_pauseAtBlock = standing;
+        RunBlocks();
+        m_pauseAtBlock = 0;
+        announcePause();
+    }
 
     m_settings.skip = skip;
     s.SingleBlock = single;
+    s.StopRequest = stop;
     s.NoDisplay = false;
 }
 

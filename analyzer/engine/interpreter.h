@@ -28,7 +28,8 @@ public:
     // only releases the wait: the loop is not re-entrant.
     void RunBlocks();
     // Runs the whole program unseen to find the drawn extents, fits the view to them
-    // and runs it again.
+    // and draws it again, whatever Stop is pending. A paused run stands where it stood
+    // afterwards, its outputs as far as it had come, so that Start goes on from there.
     void AutoFitExtents();
 
 private:
@@ -64,6 +65,7 @@ private:
     void endBlock(bool blockHadMCode, int blockMCode);
     void endSegment();
 
+    void announcePause();
     bool reportError(int n); // true when the block is to stop (a retry is pending)
     void waitFor(bool TRunState::*flag);
     void reopenProgram();
@@ -80,6 +82,7 @@ private:
     bool m_stoppedByToggle = false;
     bool m_endedAtToolChange = true; // the last segment ended at a tool word or a program stop
     bool m_blockHadMCode = false;
+    int m_pauseAtBlock = 0; // a run set up again by Auto-Fit stops after this block; 0: none
 };
 
 } // namespace vork

@@ -4,7 +4,40 @@
 #include "math/engine/mathlib.h"
 #include "analyzer/engine/run_state.h"
 
+#include <cctype>
+
 namespace vork {
+
+std::string MacroStatementIn(const std::string& block)
+{
+    // Address words never stand letter to letter, so a run of letters that spells a
+    // statement is one; failing that, the first variable names the block.
+    std::string variable;
+    for (std::size_t at = 0; at < block.size();) {
+        const auto c = static_cast<unsigned char>(block[at]);
+        if (std::isalpha(c)) {
+            std::size_t end = at;
+            while (end < block.size() && std::isalpha(static_cast<unsigned char>(block[end])))
+                ++end;
+            if (end - at > 1) { // a single letter is an address
+                std::string word = block.substr(at, end - at);
+                UpperCaseInPlace(word);
+                if (word == "WHILE" || word == "IF" || word == "GOTO" || word == "END")
+                    return word;
+            }
+            at = end;
+        } else if (c == '#' && variable.empty()) {
+            std::size_t end = at + 1;
+            while (end < block.size() && std::isdigit(static_cast<unsigned char>(block[end])))
+                ++end;
+            variable = block.substr(at, end - at);
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return variable;
+}
 
 std::string NCErrorMessage(int n, const TRunState& s)
 {
@@ -48,6 +81,8 @@ std::string NCErrorMessage(int n, const TRunState& s)
         return "Peck Drill Increment NOT found";
     case 18:
         return "Sub program level > 3";
+    case NCErrorMacroStatement:
+        return "Macro statement not run: " + s.MacroStatement;
     default:
         return {};
     }
@@ -65,9 +100,9 @@ void DialogErrorReporter::ReportNCError(int n)
         s.Retry = false; // errors are silent: the block goes on
         return;
     }
-    if (n < 1 || n > 18 || n == 10)
+    if (n < 1 || n > NCErrorMacroStatement || n == 10)
         return; // a warning (or no error) that changes nothing
-    s.Retry = n != 13;
+    s.Retry = true;
     std::string edited = s.RawBlock;
     const ErrorAnswer answer = m_dialog->ShowError(NCErrorMessage(n, s), edited);
     if (answer == ErrorAnswer::Abort) {

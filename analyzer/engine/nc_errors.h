@@ -11,9 +11,17 @@ namespace vork {
 struct TRunState;
 struct AnalyzerSettings;
 
-// A drilling cycle asked for more repeats than a control makes; the block goes on with
-// as many as it makes, and no edit can run it again.
+// A drilling cycle asked for more repeats than a control makes; unless the block is
+// edited and run again, it goes on with as many as a control makes.
 constexpr int NCErrorRepeatsCapped = 13;
+
+// A block holds a macro statement (WHILE, IF, GOTO, END) or a #-variable, which the
+// analyzer does not run; read as address words it would move and change tools at random.
+constexpr int NCErrorMacroStatement = 19;
+
+// The macro statement or variable that `block` holds, named as the error names it; empty
+// for a block of address words.
+std::string MacroStatementIn(const std::string& block);
 
 // The message of NC error n from the run state; empty for an unknown number.
 std::string NCErrorMessage(int n, const TRunState& state);

@@ -131,7 +131,11 @@ void RunReadouts::UpdateReadouts(bool segmentEnd)
     const bool status = m_settings.positionUpdate || segmentEnd;
     if (!coordinates && !status)
         return;
-    const int shape = m_operations ? m_operations->CurrentToolShape(m_state.OpSlot) : NoToolShape;
+    // The shape of the tool whose number is shown: at a tool change that is the new
+    // tool, while the segment's operation is still the last one's.
+    const int shape = m_operations ? m_operations->CurrentToolShape(
+                                         m_operations->Tooltoopnum(m_state.Tool, m_state.LatheMachine))
+                                   : NoToolShape;
     const ReadoutValues values = TakeReadoutValues(m_state, m_settings.useRotary, shape);
     if (coordinates)
         m_view->ShowCoordinates(values);

@@ -84,7 +84,11 @@ void RunSession::runAnalyzer()
         m_dxfRun.RunStarted();
     }
     interpreter.RunBlocks();
-    state.DataFile.flush(); // paused or ended: the listing so far is on the disk
+    // Paused or ended: the listing and the moves so far are on the disk for their readers,
+    // and a Stop pressed for the run is done with.
+    state.DataFile.flush();
+    motion.flush();
+    state.StopRequest = false;
 }
 
 void RunSession::Start()
@@ -109,6 +113,8 @@ void RunSession::AutoFit()
     else
         m_dxfRun.RunRepeated();
     interpreter.AutoFitExtents();
+    state.DataFile.flush();
+    motion.flush();
 }
 
 bool RunSession::OpenDxfOutput(const std::string& path, std::string* errorText)

@@ -62,6 +62,7 @@ struct TRunState {
     bool WordFound = false;
     double WordValue = 0;
     char BadFormatLetter = ' ';
+    std::string MacroStatement; // the macro statement or variable a block holds (NC error 19)
     std::string NCFileName;
     std::string DifFileName;
     std::string DataFileName; // NCCODE.DAT in the program folder

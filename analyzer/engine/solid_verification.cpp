@@ -67,7 +67,6 @@ private:
     int m_orientation = 0;
     double m_noseRadius = 0;
     double m_lastFeed = -99.0;
-    double m_lastZ = 0;
     bool m_grooveKludge = false;
     bool m_notANumber = false;
 };
@@ -194,12 +193,10 @@ void ClWriter::motionBlock(TMotionRecord r, bool first)
     case ModeCCW: {
         const char* d = r.mode == ModeCCW ? "1" : "-1";
         if (m_pointForm == 0) {
-            // About the axis across the arc's plane; an arc of the XY plane sits at the
-            // height the path last reached.
+            // About the axis across the arc's plane, at the height its own record gives:
+            // level with the arc's start, wherever the moves before it left the tool.
             const PlaneAxes p = arcAxes(r);
-            RecordPoint c = centreOf(r);
-            if (p.third == 2)
-                c[2] = m_lastZ;
+            const RecordPoint c = centreOf(r);
             std::array<std::string, 3> axis{"0", "0", "0"};
             axis[static_cast<std::size_t>(p.third)] = d;
             line("CIRCLE/ " + F(c[0]) + "," + F(c[1]) + "," + F(c[2]) + "," + axis[0] + "," + axis[1] + "," + axis[2] +
@@ -228,11 +225,6 @@ void ClWriter::motionBlock(TMotionRecord r, bool first)
     default:
         break;
     }
-    // The height the path last went to: a drilling cycle's hole ends back at its R plane.
-    if (r.mode <= ModeCCW)
-        m_lastZ = r.ez;
-    else if (r.mode == ModeCycle)
-        m_lastZ = r.rplane;
 }
 
 bool FiniteMotion(const TMotionRecord& r)

@@ -157,7 +157,9 @@ void BuildMainMenus(Tmdvform& w)
     };
     button("S&tart", "Start the Analyzer", [&w] { w.Start(); })->setObjectName("startButton");
     button("Sin&gle", "Single Block Mode", [&w] { w.Single(); })->setObjectName("singleButton");
-    button("Sto&p", "Pause the Analyzer", [&w] { w.Stop(); })->setObjectName("stopButton");
+    QAction* stop = button("Sto&p", "Pause the Analyzer", [&w] { w.Stop(); });
+    stop->setObjectName("stopButton");
+    stop->setCheckable(true); // down while a Stop is pending
     tools->addSeparator();
     tools->addAction(autoFit);
     autoFit->setIconText("\u00ab A \u00bb");

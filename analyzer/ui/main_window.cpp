@@ -302,14 +302,25 @@ void Tmdvform::runButton(bool single)
         m_control->Start();
     if (fresh)
         setRunActive(m_control->Active());
+    showStopPending();
     // Paused or ended, the status panel shows where the run stands.
     if (runFeedback)
         runFeedback->showReadouts();
 }
 
+void Tmdvform::showStopPending()
+{
+    if (auto* stop = findChild<QAction*>("stopButton"))
+        stop->setChecked(m_session->state.StopRequest);
+}
+
 void Tmdvform::Start() { runButton(false); }
 void Tmdvform::Single() { runButton(true); }
-void Tmdvform::Stop() { m_control->Stop(); }
+void Tmdvform::Stop()
+{
+    m_control->Stop();
+    showStopPending();
+}
 
 bool Tmdvform::prepareFreshRun()
 {
@@ -335,6 +346,7 @@ void Tmdvform::AutoFit()
     setRunActive(true);
     m_control->AutoFit();
     setRunActive(m_control->Active());
+    showStopPending();
     m_view.current = {m_window.extx, m_window.exty, m_window.extxx, m_window.extyy};
 }
 

@@ -174,6 +174,7 @@ private:
     void buildLayout();
     void setRunActive(bool active);
     void runButton(bool single);
+    void showStopPending(); // the Stop button down while a Stop is pending
     bool prepareFreshRun();
     void drawTransients();
     void saveOnExit();

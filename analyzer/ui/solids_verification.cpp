@@ -68,6 +68,22 @@ std::string LeftOutText(const std::map<int, int>& leftOut)
     return text;
 }
 
+// What a shell failure code means, in the words the system gives for it.
+std::string ShellFailureReason(int code)
+{
+    switch (code) {
+    case platform::ShellFileNotFound:
+    case platform::ShellPathNotFound:
+        return "No such file or directory";
+    case platform::ShellAccessDenied:
+        return "Permission denied";
+    case platform::ShellNoAssociation:
+        return "No program to open it with";
+    default:
+        return "Unknown error " + std::to_string(code);
+    }
+}
+
 } // namespace
 
 bool ExportAndVerify(Tmdvform& window, const VerifySettings& stock)
@@ -102,7 +118,8 @@ bool ExportAndVerify(Tmdvform& window, const VerifySettings& stock)
     if (code <= 32) {
         // The whole path tried, whatever form the folder setting has.
         const QString tried = QDir::cleanPath(QFileInfo(platform::toQString(program)).absoluteFilePath());
-        window.inform("Cannot Execute (" + std::to_string(code) + ") [" + platform::toBytes(tried) + "]");
+        window.inform("Cannot Execute (" + std::to_string(code) + ") [" + platform::toBytes(tried) + "]\n" +
+                      ShellFailureReason(code));
         return false;
     }
     return true;

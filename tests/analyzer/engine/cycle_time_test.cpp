@@ -510,7 +510,7 @@ TEST(TimedRun, UserPausesBookNoToolChangeTime)
     const std::vector<std::string> machine = {"R   16 100.", "R   57 0.", "R    5 60.", "R    9 1.", "I   20 0"};
     const std::string program = "G01 X10. F100.\r\nG01 X20.\r\nG01 X30.\r\nM30\r\n";
     // Stop pressed during the first block ends the segment after the second; on to the
-    // end: the pause adds nothing, the end of the program its change time.
+    // end: the pause adds nothing, nor the end of a program that called no tool.
     TimedRun stopped(machine);
     stopped.load(program);
     stopped.hook.afterBlock = [&] { stopped.state().StopRequest = true; };
@@ -520,7 +520,7 @@ TEST(TimedRun, UserPausesBookNoToolChangeTime)
     stopped.hook.afterBlock = nullptr;
     stopped.session->Start();
     ASSERT_TRUE(stopped.state().EndOfProgram);
-    EXPECT_NEAR(stopped.state().TotalTime, 0.2 + 0.1 + 1.0, 1e-12);
+    EXPECT_NEAR(stopped.state().TotalTime, 0.2 + 0.1, 1e-12);
     EXPECT_EQ(stopped.state().ToolTimes.count, 2);
 
     // Abort in the error dialog ends the segment without the tool-change time (here a
@@ -535,6 +535,43 @@ TEST(TimedRun, UserPausesBookNoToolChangeTime)
     aborted.session->Start(); // to the tool change: one block and the change
     EXPECT_NEAR(aborted.state().TotalTime, 0.1 + 1.0, 1e-12);
     EXPECT_EQ(aborted.state().ToolTimes.count, 1);
+}
+
+// A Stop and a Start leave every total as a straight run gives it: the pause books no
+// change time, and the end of the program the change of the tool it ran with, none when
+// it called no tool.
+TEST(TimedRun, AStopLeavesTheTotalsAsTheyWere)
+{
+    const std::vector<std::string> machine = {"R   16 100.", "R   57 0.", "R    5 6.", "R    9 1.", "I   20 0"};
+    const struct {
+        const char* program;
+        double total;
+    } cases[] = {
+        {"G01 X1. F100.\r\nG01 X2.\r\nG00 X2.7\r\nM30\r\n", 0.027},
+        {"T1 M06\r\nG01 X1. F100.\r\nG01 X2.\r\nG00 X2.7\r\nM30\r\n", 0.127},
+    };
+    for (const auto& [program, total] : cases) {
+        SCOPED_TRACE(program);
+        TimedRun straight(machine);
+        straight.load(program);
+        for (int press = 0; press < 5 && !straight.state().EndOfProgram; ++press)
+            straight.session->Start();
+        ASSERT_TRUE(straight.state().EndOfProgram);
+        EXPECT_NEAR(straight.state().TotalTime, total, 1e-12);
+
+        TimedRun stopped(machine);
+        stopped.load(program);
+        int blocks = 0;
+        stopped.hook.afterBlock = [&] {
+            if (++blocks == 2)
+                stopped.state().StopRequest = true;
+        };
+        for (int press = 0; press < 5 && !stopped.state().EndOfProgram; ++press)
+            stopped.session->Start();
+        ASSERT_TRUE(stopped.state().EndOfProgram);
+        EXPECT_NEAR(stopped.state().TotalTime, straight.state().TotalTime, 1e-12);
+        EXPECT_NEAR(stopped.state().TotalCost, straight.state().TotalCost, 1e-12);
+    }
 }
 
 TEST(TimedRun, RetryRunsTheEditedBlockWithItsTime)

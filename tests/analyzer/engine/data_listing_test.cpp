@@ -1,5 +1,7 @@
 #include "analyzer/engine/data_listing.h"
 
+#include "analyzer/engine/cycle_time.h"
+
 #include "analyzer/engine/listing_print.h"
 #include "analyzer/engine/machine_setup.h"
 #include "analyzer/engine/run_loop.h"
@@ -183,6 +185,7 @@ TEST(DataListing, ListingFileLifecycleAndLocale)
     vork::TMachineSetup setup;
     setup.Ints[1] = 1;
     setup.Reals[8] = 1.5;
+    setup.Reals[16] = setup.Reals[17] = setup.Reals[18] = 100; // rapids take their time: no notes
     TRunState s;
     FillSummary(s, 3);
     vork::TDataListing listing(s, setup);
@@ -240,14 +243,16 @@ public:
 
 struct ListedRun {
     testsupport::TempFolder folder;
-    vork::TMachineSetup machine = runtest::defaultMachine({"R   57 0."});
+    vork::TMachineSetup machine;
     testsupport::ScriptedPrompter prompter;
     runtest::RecordingCodeList codeList;
     PacedPump pump;
     std::unique_ptr<vork::RunSession> session;
 
-    explicit ListedRun(const std::string& program)
+    explicit ListedRun(const std::string& program, std::vector<std::string> changes = {})
     {
+        changes.insert(changes.begin(), "R   57 0.");
+        machine = runtest::defaultMachine(changes);
         vork::RunServices given;
         given.prompter = &prompter;
         given.codeList = &codeList;
@@ -323,6 +328,39 @@ TEST(DataListing, AnEmptyProgramLeavesAnEmptyListing)
         }
         run.folder.write("NCCODE.DAT", "LAST RUN");
     }
+}
+
+// An axis without a rapid rate moves at rapid in no time: the machines that have the
+// axis say so once, at the listing's start and in its Tape Summary.
+TEST(DataListing, AnUnsetRapidRateIsSaidOnce)
+{
+    const struct {
+        std::vector<std::string> changes;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {{}, {}},
+        {{"R   18 -9999."}, {"Z rapid rate not set: Z rapids take no time"}},
+        {{"R   16 0.", "R   17 -9999."},
+         {"X rapid rate not set: X rapids take no time", "Y rapid rate not set: Y rapids take no time"}},
+        {{"I    1 2", "R   17 -9999."}, {}}, // a lathe has no Y
+        {{"I    1 3", "R   18 -9999."}, {}}, // nor a punch a Z
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changes.empty() ? "all set" : c.changes.back());
+        EXPECT_EQ(vork::UnsetRapidRateNotes(runtest::defaultMachine(c.changes)), c.notes);
+    }
+
+    ListedRun run("G00 X1. Z1.\r\nG01 X2. F10.\r\nM30\r\n", {"R   18 -9999."});
+    run.prompter.buttons = {platform::Button::Yes}; // End of Program, Restart? writes the summary
+    run.session->Start();
+    const std::string note = "Z rapid rate not set: Z rapids take no time";
+    const auto lines = run.onDisk();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), note);
+    const auto stars = std::find(lines.begin(), lines.end(), std::string(132, '*'));
+    ASSERT_NE(stars, lines.end());
+    EXPECT_EQ(std::count(stars, lines.end(), std::string(44, ' ') + note), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
 }
 
 TEST(DataListing, ARestartKeepsTheLastListingUntilTheNewRunWrites)
@@ -404,6 +442,7 @@ TEST(ListingPrint, PrintAddsASummaryAndReopensForAppending)
     testsupport::TempFolder folder;
     vork::TMachineSetup setup;
     setup.Ints[1] = 1;
+    setup.Reals[16] = setup.Reals[17] = setup.Reals[18] = 100;
     TRunState s;
     FillSummary(s, 1);
     vork::TDataListing listing(s, setup);

@@ -2,10 +2,12 @@
 
 #include "analyzer/engine/analyzer_settings.h"
 #include "analyzer/engine/run_state.h"
+#include "example_run.h"
 #include "run_fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,9 +44,11 @@ TEST(NCErrorMessages, EveryNumber)
         "Sub program file not found",
         "Peck Drill Increment NOT found",
         "Sub program level > 3",
+        "Macro statement not run: WHILE",
         "",
     };
-    for (int n = 0; n <= 19; ++n)
+    s.MacroStatement = "WHILE";
+    for (int n = 0; n <= 20; ++n)
         EXPECT_EQ(vork::NCErrorMessage(n, s), expected[n]) << n;
     EXPECT_EQ(vork::NCErrorMessage(-1, s), "");
     s.FeedMode = vork::FeedPerRevolution;
@@ -117,13 +121,15 @@ TEST(ErrorReport, AnswersOfTheDialog)
     EXPECT_EQ(abort.s.RawBlock, "G01 X5. A90.");
     EXPECT_EQ(abort.s.CurX, 5);
 
-    // Error 13 runs no retry and makes the block the previous one.
+    // Error 13 retries the edited block as every error does, and makes the block the
+    // previous one.
     Failed thirteen;
-    thirteen.dialog.answers = {{ErrorAnswer::Closed, ""}};
-    thirteen.reporter.ReportNCError(13);
-    EXPECT_FALSE(thirteen.s.Retry);
-    EXPECT_EQ(thirteen.s.PrevBlock, "G01 X5. A90.");
-    EXPECT_EQ(thirteen.s.CurX, 5);
+    thirteen.dialog.answers = {{ErrorAnswer::Retry, "G01 X4."}};
+    thirteen.reporter.ReportNCError(vork::NCErrorRepeatsCapped);
+    EXPECT_TRUE(thirteen.s.Retry);
+    EXPECT_EQ(thirteen.s.Block, "G01 X4.");
+    EXPECT_EQ(thirteen.s.PrevBlock, "G01 X4.");
+    EXPECT_EQ(thirteen.s.CurX, 1);
 }
 
 TEST(ErrorReport, SilentCases)
@@ -141,7 +147,7 @@ TEST(ErrorReport, SilentCases)
         {"warning 10", 10, true, true, true},
         {"warning 10, EDIT off", 10, false, true, false},
         {"number 0", 0, true, true, true},
-        {"number 19", 19, true, true, true},
+        {"number 20", 20, true, true, true},
     };
     for (const auto& c : cases) {
         Failed f;
@@ -155,6 +161,91 @@ TEST(ErrorReport, SilentCases)
         EXPECT_EQ(f.s.Block, "A90.") << c.what;
         EXPECT_EQ(f.s.CurX, 5) << c.what;
     }
+}
+
+// A program of the folder run to its end on the example mill, with SKIP on and each NC
+// error answered from the dialog's script.
+struct DialogRun {
+    examplerun::ExampleRun example{"Mill 1.MCH", "BRACKET.OPF"};
+    runtest::ScriptedErrorDialog dialog;
+    std::unique_ptr<vork::RunSession> session;
+
+    bool run(const std::string& program)
+    {
+        session = std::make_unique<vork::RunSession>(example.machine, example.services, example.folder.path());
+        session->errorReporter().setDialog(&dialog);
+        session->settings.skip = true;
+        session->LoadFile(example.folder.file(program));
+        for (int press = 0; press < 5 && !session->state.EndOfProgram; ++press)
+            session->Start();
+        return example.ready && session->state.EndOfProgram;
+    }
+};
+
+// A repeat count corrected in the error dialog is the count that runs: the saved
+// program, the listing and the motion file all hold the edited block's holes, and the
+// moves after it stay within travel.
+TEST(ErrorReport, RetryOfACappedRepeatRunsTheEditedCount)
+{
+    DialogRun r;
+    const testsupport::TempFolder& folder = r.example.folder;
+    folder.write("P.TAP", "N10 T1 M06\r\n"
+                          "N20 G90 G00 X0. Y0. Z1.\r\n"
+                          "N30 G91 G81 X.1 Z-.5 R-.9 L20000 F5.\r\n"
+                          "N40 G80\r\n"
+                          "N50 G00 X.5\r\n"
+                          "N60 G90 G00 Z5.\r\n");
+    r.dialog.answers = {{ErrorAnswer::Retry, "N30 G91 G81 X.1 Z-.5 R-.9 L20 F5."}};
+    ASSERT_TRUE(r.run("P.TAP"));
+    EXPECT_EQ(r.dialog.messages, std::vector<std::string>{"Repeat count over 9999, taken as 9999"});
+    EXPECT_NEAR(r.session->state.CurX, 2.5, 1e-9);
+    ASSERT_TRUE(r.session->Close());
+
+    EXPECT_NE(folder.read("P.TAP").find("N30 G91 G81 X.1 Z-.5 R-.9 L20 F5.\r\n"), std::string::npos);
+    const std::string listing = folder.read("NCCODE.DAT");
+    EXPECT_NE(listing.find("L20 F5."), std::string::npos);
+    EXPECT_EQ(listing.find("L20000"), std::string::npos);
+    const std::string motion = folder.read("VORK.MOT");
+    ASSERT_EQ(motion.size() % vork::MotionRecordSize, 0u);
+    int holes = 0;
+    for (std::size_t at = 0; at < motion.size(); at += vork::MotionRecordSize)
+        holes += motion[at + 9] == vork::ModeCycle;
+    EXPECT_EQ(holes, 20);
+}
+
+// Macro statements and #-variables are no address words: each such block is named in
+// the error dialog and nothing of it runs, so WHILE's T and G65's X go nowhere.
+TEST(ErrorReport, MacroStatementsAreNamedAndNotRun)
+{
+    const struct {
+        const char* block;
+        const char* named;
+    } cases[] = {
+        {"WHILE [#1 LT #100] DO 1", "WHILE"},
+        {"#100=6 ", "#100"},
+        {"G65 P9010 X[#101*COS[#2]] Y[#101*SIN[#2]] Z#102 R0.1 F8.", "#101"},
+        {"N80 IF [#1 EQ 0] GOTO 10", "IF"},
+        {"N90 GOTO 10", "GOTO"},
+        {"end 1", "END"},
+        {"N10 G90 G54 G00 X0 Y0 S1500 M03", ""},
+        {"G01 X1. Y2. F10.", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vork::MacroStatementIn(c.block), c.named) << c.block;
+
+    DialogRun r; // every error ignored
+    r.example.copy("BOLTHOLE.TAP");
+    ASSERT_TRUE(r.run("BOLTHOLE.TAP"));
+    std::vector<std::string> expected;
+    for (const char* named : {"#100", "#101", "#102", "#1", "WHILE", "#2", "#101", "#1", "END"})
+        expected.push_back(std::string("Macro statement not run: ") + named);
+    EXPECT_EQ(r.dialog.messages, expected);
+    EXPECT_EQ(r.session->state.Tool, 1);
+    EXPECT_NEAR(r.session->state.CurX, 0, 1e-9);
+    ASSERT_TRUE(r.session->Close());
+    EXPECT_EQ(r.example.folder.read("NCCODE.DAT").find("Tool =      0"), std::string::npos);
+    EXPECT_EQ(r.example.folder.read("BOLTHOLE.TAP"),
+              *platform::readFileBytes(testsupport::examplePath("BOLTHOLE.TAP")));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "analyzer/engine/analyzer_settings.h"
 #include "math/engine/mathlib.h"
 #include "analyzer/engine/run_state.h"
+#include "analyzer/engine/tool_image.h"
+#include "example_run.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,48 @@ TEST(Readouts, WhenTheyFollowTheRun)
         EXPECT_EQ(view.coordinates.size(), c.coordinates) << c.positionUpdate << c.visible << c.segmentEnd;
         EXPECT_EQ(view.status.size(), c.status) << c.positionUpdate << c.visible << c.segmentEnd;
     }
+}
+
+// The bracket job stops at each tool change: the tool panel then names the new tool
+// with its own shape, and the motion file on the disk holds every move once the
+// program has ended, before anything closes it.
+TEST(Readouts, ToolChangeStopAndEndOfTheBracketJob)
+{
+    examplerun::ExampleRun example("Mill 1.MCH", "BRACKET.OPF");
+    ASSERT_TRUE(example.ready);
+    example.copy("BRACKET.TAP");
+    struct ToolView : vork::ReadoutView {
+        std::string tool, shape;
+        bool CoordinateReadoutVisible() const override { return false; }
+        void ShowCoordinates(const vork::ReadoutValues&) override {}
+        void ShowStatus(const vork::ReadoutValues& v) override
+        {
+            tool = vork::MakeStatusTexts(v).tool;
+            shape = vork::MakeStatusTexts(v).toolShape;
+        }
+    } view;
+    vork::RunSession session(example.machine, example.services, example.folder.path());
+    session.readouts().setView(&view);
+    session.readouts().setOperations(&example.operations);
+    session.settings.sub = true;
+    session.settings.tapeDir = example.folder.path();
+    session.LoadFile(example.folder.file("BRACKET.TAP"));
+    const auto shapeOf = [&](int tool) {
+        return vork::ToolTypeName(example.operations.CurrentToolShape(example.operations.Tooltoopnum(tool, false)));
+    };
+    ASSERT_NE(shapeOf(1), shapeOf(2));
+    session.Start(); // to the first tool change
+    session.Start(); // through T1 to the change to T2
+    EXPECT_EQ(view.tool, "T2");
+    EXPECT_EQ(view.shape, shapeOf(2));
+
+    session.settings.skip = true;
+    session.Start();
+    ASSERT_TRUE(session.state.EndOfProgram);
+    const std::size_t onDisk = example.folder.read("VORK.MOT").size();
+    EXPECT_GT(onDisk, 4096u);
+    ASSERT_TRUE(session.Close());
+    EXPECT_EQ(onDisk, example.folder.read("VORK.MOT").size());
 }
 
 } // namespace

@@ -151,7 +151,8 @@ struct RunOutputs {
 
 // An extent fit runs the program twice, unseen and then drawn: the drawing, the motion
 // file and the listing hold each move of the run once, whether the run had ended, had
-// gone part of the way or had not begun, and a drawing begun after the run gets it whole.
+// not begun or had gone part of the way (and goes on from there), and a drawing begun
+// after the run gets it whole.
 TEST(RunDrawing, AnExtentFitWritesEachMoveOnce)
 {
     enum class Before { Nothing, FirstTool, End, EndThenNewDrawing };
@@ -178,6 +179,11 @@ TEST(RunDrawing, AnExtentFitWritesEachMoveOnce)
         }
         for (int fit = 0; fit < fits; ++fit)
             session.AutoFit();
+        if (before == Before::FirstTool) {
+            EXPECT_FALSE(session.state.EndOfProgram);
+            session.settings.skip = true;
+            session.Start();
+        }
         EXPECT_TRUE(session.state.EndOfProgram);
         session.dxfOutput().Checkpoint();
         session.motion.flush();

@@ -259,6 +259,31 @@ TEST(SetupQuestionnaire, PrintingListsEveryGroupWithoutWaiting)
     EXPECT_EQ(e.asks, asksBefore + 1);
 }
 
+// Rates and travel limits are inches also on a metric machine: the printed questions,
+// from which the help pages are made too, name the unit of each.
+TEST(SetupQuestionnaire, RatesAndLimitsNameTheirUnit)
+{
+    Editor e;
+    const std::vector<std::string> lines = e.q.print();
+    const struct {
+        const char* question;
+        const char* unit;
+    } cases[] = {
+        {"Maximum number in the -X- axis", "(inches)"}, {"Minimum number in the -X- axis", "(inches)"},
+        {"Maximum number in the -Y- axis", "(inches)"}, {"Minimum number in the -Y- axis", "(inches)"},
+        {"Maximum number in the -Z- axis", "(inches)"}, {"Minimum number in the -Z- axis", "(inches)"},
+        {"Rapid feedrate in the -X- Axis", "(in/min)"}, {"Rapid feedrate in the -Y- Axis", "(in/min)"},
+        {"Rapid feedrate in the -Z- Axis", "(in/min)"}, {"Rapid feedrate in -Z- For Drilling", "(in/min)"},
+    };
+    for (const auto& c : cases) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(c.question) != std::string::npos;
+        });
+        ASSERT_NE(line, lines.end()) << c.question;
+        EXPECT_NE(line->find(std::string(c.question) + " " + c.unit), std::string::npos) << *line;
+    }
+}
+
 TEST(SetupQuestionnaire, SaveOpenAndTheirFailures)
 {
     testsupport::TempFolder folder;

@@ -36,6 +36,8 @@ TMotionRecord Move(int opnum, int mode, double sx, double sy, double sz, double 
     r.ex = ex, r.ey = ey, r.ez = ez;
     r.feed = feed;
     r.cx = cx, r.cy = cy, r.radius = radius;
+    if (mode == vork::ModeCW || mode == vork::ModeCCW)
+        r.cz = sz; // as the run writes it: level with the arc's start
     r.rplane = rplane;
     return r;
 }
@@ -109,8 +111,8 @@ TEST(ClExport, MillJobGolden)
     const vork::ClExportResult result = e.run({
         Move(10, 0, 0, 0, 1, 1, 1, 0.1),
         Move(10, 1, 1, 1, 0.1, 1, 1, -0.25, 20),
-        Move(10, 3, 1, 1, -0.25, 2, 2, -0.3, 20, 1, 2, 1), // helical: the next arc sits at -0.3
-        Move(10, 2, 2, 2, -0.25, 3, 1, -0.5, 15, 2, 1, 1),
+        Move(10, 3, 1, 1, -0.25, 2, 2, -0.3, 20, 1, 2, 1), // helical: the next arc starts at -0.3
+        Move(10, 2, 2, 2, -0.3, 3, 1, -0.5, 15, 2, 1, 1),
         Move(10, 2, 3, 1, -0.5, 3, 1, -0.5, 15, 3, 1, 0.00001), // no radius: nothing at all
         Move(20, 1, 1, 2, 3, 1.5, 2.5, 0.1, 5),
         Move(20, 4, 1.5, 2.5, 0.1, 1.5, 2.5, -0.5, 5, 0, 0, 0, 0.1),
@@ -455,28 +457,31 @@ TEST(ClExport, ArcsOfEveryPlaneTurnAboutTheirOwnAxis)
                     }));
 }
 
-// The height an XY circle sits at is where the path last went, also when that was a
-// drilling cycle: its holes end at the R plane, as their last GOTO says.
-TEST(ClExport, AnXyArcAfterADrillingCycleSitsAtTheCyclesLastHeight)
+// An XY circle after a drilling cycle sits where the cycle left the tool: at the
+// initial level after G98, at the R plane after G99, level with its own end point.
+TEST(ClExport, AnXyArcAfterADrillingCycleSitsWhereTheCycleLeftTheTool)
 {
-    examplerun::ExampleRun example("Mill 1.MCH", "BRACKET.OPF");
-    ASSERT_TRUE(example.ready);
-    example.folder.write("HOLES.TAP", "T1 M06\r\n"
-                                      "G00 X0. Y0. Z1.\r\n"
-                                      "G99 G81 X1. Y0. Z-.5 R.1 F5.\r\n"
-                                      "G80\r\n"
-                                      "G17 G02 X3. Y0. I1. J0. F10.\r\n");
-    const auto lines = RunAndExport(example, "HOLES.TAP");
-    ASSERT_FALSE(lines.empty());
-    const auto circle = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& l) { return l.rfind("CIRCLE/", 0) == 0; });
-    ASSERT_NE(circle, lines.end());
-    const auto lastGoto = std::find_if(std::make_reverse_iterator(circle), lines.rend(),
-                                       [](const std::string& l) { return l.rfind("GOTO/", 0) == 0; });
-    ASSERT_NE(lastGoto, lines.rend());
-    EXPECT_EQ(*lastGoto, "GOTO/ 1.0000,0.0000,0.10000");
-    EXPECT_EQ(*circle, "CIRCLE/ 2.00000,0.00000,0.10000,0,0,-1,1.00000");
-    EXPECT_EQ(*std::next(circle), "GOTO/ 3.00000,0.00000,0.10000");
+    struct Case {
+        const char* retract;
+        const char* height;
+    };
+    for (const Case& c : {Case{"G98", "1.00000"}, Case{"G99", "0.10000"}}) {
+        SCOPED_TRACE(c.retract);
+        examplerun::ExampleRun example("Mill 1.MCH", "BRACKET.OPF");
+        ASSERT_TRUE(example.ready);
+        example.folder.write("HOLES.TAP", std::string("T1 M06\r\n"
+                                                      "G00 X0. Y0. Z1.\r\n") +
+                                              c.retract + " G81 X1. Y0. Z-.5 R.1 F5.\r\n"
+                                                          "G80\r\n"
+                                                          "G17 G02 X2. Y-1. I1. J0. F10.\r\n");
+        const auto lines = RunAndExport(example, "HOLES.TAP");
+        ASSERT_FALSE(lines.empty());
+        const auto circle = std::find_if(lines.begin(), lines.end(),
+                                         [](const std::string& l) { return l.rfind("CIRCLE/", 0) == 0; });
+        ASSERT_NE(circle, lines.end());
+        EXPECT_EQ(*circle, std::string("CIRCLE/ 2.00000,0.00000,") + c.height + ",0,0,-1,1.00000");
+        EXPECT_EQ(*std::next(circle), std::string("GOTO/ 2.00000,-1.00000,") + c.height);
+    }
 }
 
 TEST(ClExport, StockHoldsArcsOfEveryPlane)

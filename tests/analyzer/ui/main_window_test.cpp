@@ -573,6 +573,51 @@ TEST(MainWindow, AutoFitAfterARunWritesNoMoveTwice)
     }
 }
 
+// Auto-Fit at a tool-change pause with a Stop pending draws the whole part, and the run
+// stays where it stood: its motion file as far as it had come, the Stop still shown
+// pending, and Start going on with the block after the pause.
+TEST(MainWindow, AutoFitWithAStopPendingKeepsThePausedRun)
+{
+    ShownWindow straight;
+    straight.loadBracket();
+    straight.runToEnd();
+    straight.window.session().motion.flush();
+    const std::string wholeMotion = straight.folder.read("VORK.MOT");
+
+    ShownWindow w;
+    w.loadBracket();
+    w.window.Start(); // to the first tool
+    w.window.Start(); // the end mill's part, to the stop for the drill
+    const std::string atPause = w.folder.read("VORK.MOT");
+    ASSERT_FALSE(atPause.empty());
+    auto* stop = w.window.findChild<QAction*>("stopButton");
+    ASSERT_NE(stop, nullptr);
+    stop->trigger();
+    EXPECT_TRUE(stop->isChecked());
+    w.window.AutoFit();
+    EXPECT_TRUE(stop->isChecked());
+    EXPECT_TRUE(w.drawnNear(3., 2.)); // the drill's last hole, not reached before the fit
+    EXPECT_EQ(w.folder.read("VORK.MOT"), atPause);
+    EXPECT_EQ(w.window.session().state.Tool, 2);
+    ASSERT_FALSE(w.window.codeList().lines().empty());
+    EXPECT_EQ(w.window.codeList().lines().back(), "Tool Change, Press Start to Continue ...");
+
+    w.window.Start(); // the drill's part
+    EXPECT_FALSE(stop->isChecked());
+    const auto listing = platform::splitLines(w.folder.read("NCCODE.DAT"));
+    const auto change = std::find(listing.begin(), listing.end(),
+                                  ">>>>>>>>>>>>>>>>>>>>>>>>> Tool Change, Tool =      2 <<<<<<<<<<<<<<<<<<<<<<<<<");
+    ASSERT_NE(change, listing.end());
+    ASSERT_NE(std::next(change), listing.end());
+    EXPECT_EQ(std::next(change)->rfind("N210 ", 0), 0u) << *std::next(change);
+    const auto firstBlocks = std::count_if(listing.begin(), listing.end(),
+                                           [](const std::string& l) { return l.rfind("N10 ", 0) == 0; });
+    EXPECT_EQ(firstBlocks, 1);
+    w.runToEnd();
+    w.window.session().motion.flush();
+    EXPECT_TRUE(w.folder.read("VORK.MOT") == wholeMotion);
+}
+
 // Pixels of the screen that the path's replay leaves blank, within `radius` world units
 // of a point: a tool's picture there. (Where a path line crossed an animated picture the
 // line may differ, which this leaves out.)

@@ -232,7 +232,8 @@ TEST(SolidsVerificationCommand, AMissingVerifierIsReported)
     a.run();
     EXPECT_FALSE(ExportAndVerify(*a.window, {}));
     ASSERT_EQ(a.prompter.shown.size(), 1u);
-    EXPECT_EQ(a.prompter.shown[0].text, "Cannot Execute (2) [" + a.folder.file("SOLID/") + "TORVELIN.EXE]");
+    EXPECT_EQ(a.prompter.shown[0].text,
+              "Cannot Execute (2) [" + a.folder.file("SOLID/") + "TORVELIN.EXE]\nNo such file or directory");
 
     // A folder given as the shipped settings give it, relative and with "\": the message
     // names the whole path tried.
@@ -242,7 +243,8 @@ TEST(SolidsVerificationCommand, AMissingVerifierIsReported)
     EXPECT_FALSE(ExportAndVerify(*a.window, {}));
     ::unsetenv("MRW_PROGRAM_DIR");
     ASSERT_EQ(a.prompter.shown.size(), 1u);
-    EXPECT_EQ(a.prompter.shown[0].text, "Cannot Execute (2) [" + a.folder.file("SOLID/TORVELIN.EXE") + "]");
+    EXPECT_EQ(a.prompter.shown[0].text,
+              "Cannot Execute (2) [" + a.folder.file("SOLID/TORVELIN.EXE") + "]\nNo such file or directory");
 }
 
 } // namespace
