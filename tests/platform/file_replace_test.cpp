@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 #include "platform/scratch_file.h"
 #include "platform/textfile.h"
+#include "saving_users_state.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
@@ -386,13 +387,17 @@ TEST(FileReplace, AProgramInAFolderTheUserMayNotWriteIsWrittenInPlace)
     ::chmod(dir.path().c_str(), 0755);
     dir.write("A.TAP", "OLD\r\n");
     ASSERT_EQ(::chown(dir.file("A.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
-    const ino_t inode = statOf(dir.file("A.TAP")).st_ino;
+    const struct stat old = statOf(dir.file("A.TAP"));
+    const ino_t inode = old.st_ino;
+    testsupport::SavingUsersState state;
     testsupport::OrdinaryUserRights rights;
 
     const auto saved = platform::replaceFile(dir.file("A.TAP"), "NEW\r\n", withBackup());
     ASSERT_TRUE(saved) << saved.error;
-    EXPECT_EQ(saved.notice, "File [" + dir.file("A.TAP") + "] Was Saved Without a Backup: Cannot create " +
-                                dir.file("A.BAK") + ": Permission denied");
+    const std::string copy = state.recoveryFolder() + "A.TAP~" + std::to_string(old.st_dev) + "-" + std::to_string(inode);
+    EXPECT_EQ(saved.notice, "File [" + dir.file("A.TAP") + "] Was Saved Without a Backup Beside It: Cannot create " +
+                                dir.file("A.BAK") + ": Permission denied. Its old text is kept in " + copy + ".");
+    EXPECT_EQ(platform::readFileBytes(copy), "OLD\r\n");
     EXPECT_EQ(dir.read("A.TAP"), "NEW\r\n");
     EXPECT_EQ(statOf(dir.file("A.TAP")).st_ino, inode);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"A.TAP"});
@@ -418,38 +423,52 @@ TEST(FileReplace, AProgramInAFolderTheUserMayNotWriteIsWrittenInPlace)
 }
 
 // In a sticky folder (as /tmp), another user's program that the user may write is
-// written in place: it stays its owner's, and no name the user cannot remove is left.
+// written in place: it stays its owner's, and no name the user cannot remove is left. A
+// backup that another user left and the user cannot replace never blocks a save, in place
+// or by a rename: the old text goes to the user's state folder and the user is told.
 TEST(FileReplace, AnotherUsersProgramInAStickyFolderIsWrittenInPlace)
 {
     if (!testsupport::runningAsRoot())
         GTEST_SKIP() << "needs root to make a file of another user";
     TempFolder dir;
     ::chmod(dir.path().c_str(), 01777);
-    for (const char* name : {"S.TAP", "T.TAP", "T.BAK"}) {
+    for (const char* name : {"S.TAP", "T.TAP", "T.BAK", "U.TAP", "U.BAK"}) {
         dir.write(name, std::string(name) + " OLD\r\n");
         ::chmod(dir.file(name).c_str(), 0666);
     }
-    // The backup goes beside it where the user may put it; where another user's backup
-    // stands, the save goes on without one and says so.
-    const auto [s, t] = testsupport::asOrdinaryUser([&] {
-        return std::pair{platform::replaceFile(dir.file("S.TAP"), "S NEW\r\n", withBackup()),
-                         platform::replaceFile(dir.file("T.TAP"), "T NEW\r\n", withBackup())};
+    ASSERT_EQ(::chown(dir.file("U.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
+    const auto recoveryName = [&](const char* name) {
+        const struct stat st = statOf(dir.file(name));
+        return std::string(name) + "~" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+    };
+    const std::string tCopy = recoveryName("T.TAP"), uCopy = recoveryName("U.TAP");
+    testsupport::SavingUsersState state;
+    const auto [s, t, u] = testsupport::asOrdinaryUser([&] {
+        return std::tuple{platform::replaceFile(dir.file("S.TAP"), "S NEW\r\n", withBackup()),
+                          platform::replaceFile(dir.file("T.TAP"), "T NEW\r\n", withBackup()),
+                          platform::replaceFile(dir.file("U.TAP"), "U NEW\r\n", withBackup())};
     });
     ASSERT_TRUE(s) << s.error;
     EXPECT_EQ(s.notice, "");
-    ASSERT_TRUE(t) << t.error;
-    EXPECT_EQ(t.notice, "File [" + dir.file("T.TAP") + "] Was Saved Without a Backup: Cannot replace " +
-                            dir.file("T.BAK") + ": Operation not permitted");
-    for (const char* name : {"S", "T"}) {
+    for (const auto& [result, name, copy, why] :
+         {std::tuple{t, "T", tCopy, "Cannot replace " + dir.file("T.BAK") + ": Operation not permitted"},
+          std::tuple{u, "U", uCopy, "Cannot replace " + dir.file("U.BAK") + ": Operation not permitted"}}) {
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(result.notice, "File [" + dir.file(std::string(name) + ".TAP") +
+                                     "] Was Saved Without a Backup Beside It: " + why + ". Its old text is kept in " +
+                                     state.recoveryFolder() + copy + ".");
+        EXPECT_EQ(platform::readFileBytes(state.recoveryFolder() + copy), std::string(name) + ".TAP OLD\r\n");
+        EXPECT_EQ(dir.read(std::string(name) + ".BAK"), std::string(name) + ".BAK OLD\r\n");
+    }
+    for (const char* name : {"S", "T", "U"}) {
         const std::string program = std::string(name) + ".TAP";
         EXPECT_EQ(dir.read(program), std::string(name) + " NEW\r\n");
-        EXPECT_EQ(statOf(dir.file(program)).st_uid, 0u);
+        EXPECT_EQ(statOf(dir.file(program)).st_uid, name[0] == 'U' ? testsupport::NobodyId : 0u);
         EXPECT_EQ(statOf(dir.file(program)).st_mode & 07777, 0666u);
     }
     EXPECT_EQ(dir.read("S.BAK"), "S.TAP OLD\r\n");
     EXPECT_EQ(statOf(dir.file("S.BAK")).st_uid, testsupport::NobodyId);
-    EXPECT_EQ(dir.read("T.BAK"), "T.BAK OLD\r\n");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.BAK", "S.TAP", "T.BAK", "T.TAP"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.BAK", "S.TAP", "T.BAK", "T.TAP", "U.BAK", "U.TAP"}));
 }
 
 // A new file gets the usual mode of a new file: what the user's umask leaves of 0666.
