@@ -1,6 +1,8 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/save_test_hooks.h"
 #include "platform/scratch_file.h"
+#include "platform/temporary_name.h"
 #include "platform/textfile.h"
 #include "saving_users_state.h"
 #include "support/file_size_limit.h"
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sched.h>
 #include <sys/mount.h>
@@ -520,4 +523,173 @@ TEST(FileReplace, ANameThatIsNoFileIsRefused)
     EXPECT_TRUE(S_ISFIFO(statOf(dir.file("FIFO.TAP")).st_mode));
     EXPECT_TRUE(S_ISDIR(statOf(dir.file("DIR.TAP")).st_mode));
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"DIR.TAP", "FIFO.TAP", "LINK.TAP"}));
+}
+
+namespace {
+
+// While it lives, every process number is taken for one that has ended, as a sweep from
+// another machine sharing the folder sees them, and `sweep` runs such a sweep over the
+// folder of a save each time `when` accepts a temporary name that appears there.
+class SweepsFromAnotherMachine {
+public:
+    explicit SweepsFromAnotherMachine(std::function<bool(const std::string&)> when)
+    {
+        platform::testhooks::setEveryProcessTakenForEnded(true);
+        platform::testhooks::setOnTemporaryName([when = std::move(when)](const std::string& name) {
+            if (when(name))
+                sweepBeside(name);
+        });
+    }
+    ~SweepsFromAnotherMachine()
+    {
+        platform::testhooks::setOnTemporaryName({});
+        platform::testhooks::setEveryProcessTakenForEnded(false);
+    }
+    SweepsFromAnotherMachine(const SweepsFromAnotherMachine&) = delete;
+    SweepsFromAnotherMachine& operator=(const SweepsFromAnotherMachine&) = delete;
+
+    // The sweep a save of the file `name` is named after would run in its folder.
+    static void sweepBeside(const std::string& name)
+    {
+        const std::filesystem::path path(name);
+        const std::string file = path.filename().string();
+        platform::removeStaleTemporaryFiles(path.parent_path().string(), file.substr(0, file.find(".~")));
+    }
+};
+
+} // namespace
+
+// Whether a leftover is dead is decided by its lock: a sweep from another machine, which
+// takes every save here for ended, never removes the temporary file or the backup link of
+// a save that runs, at whatever moment it looks.
+TEST(FileReplace, ASweepFromAnotherMachineLeavesARunningSaveWhole)
+{
+    TempFolder dir;
+    const std::string path = dir.file("A.TAP");
+    const auto inodeOf = [](const std::string& name) {
+        struct stat st{};
+        return ::stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const struct {
+        const char* moment;
+        std::function<bool(const std::string&)> when;
+    } moments[] = {
+        // The first temporary name, the instant it exists.
+        {"the temporary file appears", [seen = false](const std::string&) mutable { return !std::exchange(seen, true); }},
+        // The backup link, the old file itself under a temporary name.
+        {"the backup link appears", [&](const std::string& name) { return inodeOf(name) == inodeOf(path); }},
+    };
+    for (const auto& [moment, when] : moments) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(moment) + (backup ? ", backup" : ", no backup"));
+            dir.write("A.TAP", "OLD\r\n");
+            ::unlink(dir.file("A.BAK").c_str());
+            SweepsFromAnotherMachine sweeps(when);
+            const auto saved = platform::replaceFile(path, "NEW\r\n", backup ? withBackup() : platform::ReplaceOptions{});
+            ASSERT_TRUE(saved) << saved.error;
+            EXPECT_EQ(dir.read("A.TAP"), "NEW\r\n");
+            const std::vector<std::string> left =
+                backup ? std::vector<std::string>{"A.BAK", "A.TAP"} : std::vector<std::string>{"A.TAP"};
+            EXPECT_EQ(namesIn(dir.path()), left);
+            if (backup) {
+                EXPECT_EQ(dir.read("A.BAK"), "OLD\r\n");
+            }
+        }
+    }
+    // And between the start of a save and its end, with its text half written.
+    SweepsFromAnotherMachine sweeps([](const std::string&) { return false; });
+    platform::FileReplacement replacement;
+    std::string error;
+    ASSERT_TRUE(replacement.begin(path) && replacement.append("HALF ", error)) << error;
+    SweepsFromAnotherMachine::sweepBeside(replacement.temporaryPath());
+    ASSERT_TRUE(replacement.append("AND HALF\r\n", error)) << error;
+    const auto committed = replacement.commit(withBackup());
+    ASSERT_TRUE(committed) << committed.error;
+    EXPECT_EQ(dir.read("A.TAP"), "HALF AND HALF\r\n");
+}
+
+// A file replaced under its name by another program while it is being saved in place is
+// not written: the save would land in a file nobody sees.
+TEST(FileReplace, AFileReplacedWhileItIsSavedInPlaceIsRefused)
+{
+    TempFolder dir;
+    dir.write("P.TAP", "OLD\r\n");
+    ASSERT_EQ(::link(dir.file("P.TAP").c_str(), dir.file("Q.TAP").c_str()), 0);
+    platform::FileReplacement replacement;
+    std::string error;
+    ASSERT_TRUE(replacement.begin(dir.file("P.TAP")) && replacement.append("NEW\r\n", error)) << error;
+    dir.write("OTHER", "ANOTHER PROGRAM'S\r\n");
+    ASSERT_EQ(::rename(dir.file("OTHER").c_str(), dir.file("P.TAP").c_str()), 0);
+    const auto result = replacement.commit(withBackup());
+    EXPECT_EQ(result.status, platform::ReplaceResult::Status::Failed);
+    EXPECT_EQ(result.error, "Cannot write " + dir.file("P.TAP") + ": another program replaced it while it was being saved");
+    EXPECT_EQ(dir.read("P.TAP"), "ANOTHER PROGRAM'S\r\n");
+    EXPECT_EQ(dir.read("Q.TAP"), "OLD\r\n");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"P.TAP", "Q.TAP"}));
+}
+
+// Any name the file system takes can be saved, its backup kept, and a leftover of a save
+// of it cut off is known: the temporary name's start is cut short, its tag kept whole.
+TEST(FileReplace, ANameAsLongAsTheFileSystemTakesIsSaved)
+{
+    const std::string ended = std::to_string(endedProcess());
+    const std::string umlauts = "\xc3\x84\xc3\x96\xc3\x9c"; // three two-byte letters
+    for (const std::size_t length : {std::size_t{235}, std::size_t{240}, std::size_t{252}, std::size_t{255}}) {
+        for (const std::string& letters : {std::string("N"), umlauts}) {
+            std::string name;
+            while (name.size() + letters.size() + 3 <= length)
+                name += letters;
+            name += std::string(length - 3 - name.size(), 'X') + ".NC";
+            SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+            TempFolder dir;
+            const std::string path = dir.file(name);
+            // A leftover of a save cut off (its start cut where the whole would not fit), and
+            // a look-alike a little shorter, which is a user's.
+            const std::string tag = ".~" + ended + "-aB3xYz.mrwtmp";
+            const bool cut = name.size() + tag.size() > 255;
+            const std::string leftover = name.substr(0, std::min(name.size(), 255 - tag.size())) + tag;
+            const std::string lookAlike = name.substr(0, std::min(name.size(), 255 - tag.size()) - 1) + tag;
+            if (cut && (static_cast<unsigned char>(name[255 - tag.size()]) & 0xC0) != 0x80) {
+                dir.write(leftover, "left over");
+                dir.write(lookAlike, "the user's");
+            }
+            const auto created = platform::replaceFile(path, "FIRST\r\n");
+            ASSERT_TRUE(created) << created.error;
+            const auto saved = platform::replaceFile(path, "SECOND\r\n", withBackup());
+            ASSERT_TRUE(saved) << saved.error;
+            EXPECT_EQ(dir.read(name), "SECOND\r\n");
+            const std::string backup = name.substr(0, name.size() - 3) + ".BAK";
+            std::vector<std::string> expected{name};
+            if (backup.size() <= 255) {
+                EXPECT_EQ(dir.read(backup), "FIRST\r\n");
+                expected.push_back(backup);
+            } else {
+                EXPECT_NE(saved.notice.find(": File name too long. Its old text is kept in "), std::string::npos)
+                    << saved.notice;
+            }
+            if (platform::fileExists(dir.file(lookAlike)))
+                expected.push_back(lookAlike);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(namesIn(dir.path()), expected);
+            // Written in place, with a second name.
+            ASSERT_EQ(::link(path.c_str(), dir.file("SECOND.NC").c_str()), 0);
+            const auto inPlace = platform::replaceFile(path, "THIRD\r\n", withBackup());
+            ASSERT_TRUE(inPlace) << inPlace.error;
+            EXPECT_EQ(dir.read("SECOND.NC"), "THIRD\r\n");
+        }
+    }
+}
+
+// A name cut short to fit is cut between characters, never inside one.
+TEST(FileReplace, ANameIsCutShortBetweenCharacters)
+{
+    const std::string umlauts = "\xc3\x84\xc3\x96\xc3\x9c";
+    const struct {
+        std::string name;
+        std::size_t limit;
+        std::string cut;
+    } cases[] = {{"ABCDEF", 4, "ABCD"}, {"ABC", 4, "ABC"}, {umlauts, 3, "\xc3\x84"}, {umlauts, 4, "\xc3\x84\xc3\x96"},
+                 {"A\xe2\x82\xac", 3, "A"}, {umlauts, 1, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::shortenedName(c.name, c.limit), c.cut) << c.name << " in " << c.limit;
 }
