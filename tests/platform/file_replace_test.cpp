@@ -4,7 +4,7 @@
 #include "platform/scratch_file.h"
 #include "platform/temporary_name.h"
 #include "platform/textfile.h"
-#include "saving_users_state.h"
+#include "support/saving_users_state.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
@@ -692,4 +692,54 @@ TEST(FileReplace, ANameIsCutShortBetweenCharacters)
                  {"A\xe2\x82\xac", 3, "A"}, {umlauts, 1, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(platform::shortenedName(c.name, c.limit), c.cut) << c.name << " in " << c.limit;
+}
+
+// The same against a real sweep in another set of processes (as a container or a second
+// machine on a shared folder is), sweeping over and over while saves run here: every save
+// goes through whole.
+TEST(FileReplace, SavesGoThroughWhileAnotherPidNamespaceSweeps)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "needs root to start processes in a PID namespace of their own";
+    TempFolder dir;
+    dir.write("A.TAP", "START\r\n");
+    int running[2];
+    ASSERT_EQ(::pipe2(running, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(running[1]);
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(2);
+        const pid_t sweeper = ::fork(); // the first process of the new namespace
+        if (sweeper == 0) {
+            ::fcntl(running[0], F_SETFL, O_NONBLOCK);
+            char byte = 0;
+            while (::read(running[0], &byte, 1) < 0 && errno == EAGAIN)
+                platform::removeStaleTemporaryFiles(dir.path(), "A.TAP");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(sweeper, &status, 0);
+        ::_exit(sweeper > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    ::close(running[0]);
+    int failed = 0;
+    std::string firstError;
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = "ROUND " + std::to_string(round) + "\r\n";
+        const auto saved = platform::replaceFile(dir.file("A.TAP"), text, round % 3 ? withBackup() : platform::ReplaceOptions{});
+        if (!saved || !saved.notice.empty() || dir.read("A.TAP") != text) {
+            ++failed;
+            if (firstError.empty())
+                firstError = saved.error + saved.notice;
+        }
+    }
+    ::close(running[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_EQ(failed, 0) << firstError;
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"A.BAK", "A.TAP"}));
 }

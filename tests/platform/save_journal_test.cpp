@@ -2,7 +2,7 @@
 #include "platform/paths.h"
 #include "platform/save_test_hooks.h"
 #include "platform/textfile.h"
-#include "saving_users_state.h"
+#include "support/saving_users_state.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
 
