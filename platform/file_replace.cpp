@@ -131,7 +131,7 @@ ReplaceResult FileReplacement::renameIntoPlace(Temporary& file, const ReplaceOpt
         !makeBackup(m_target, m_old, backupName, options.durable, result.error)) {
         const auto old = readFileBytes(m_target);
         std::string copy, why;
-        if (!old || !keepRecoveryCopy(m_path, m_old, *old, options.durable, copy, why))
+        if (!old || !keepRecoveryCopy(m_path, m_target, *old, options.durable, copy, why))
             return result;
         result.notice = keptElsewhereText(m_path, result.error, copy);
         result.error.clear();

@@ -7,7 +7,10 @@
 #include "platform/textfile.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,6 +52,19 @@ bool recoveryFolder(std::string& folder, std::string& error, bool create = true)
 std::string fileKey(const struct stat& st)
 {
     return std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+}
+
+// A short name for the place of `path` (FNV-1a of its absolute path, in hex).
+std::string placeKey(const std::string& path)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : std::filesystem::absolute(path).lexically_normal().string()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::string notePath(const std::string& folder, const struct stat& st)
@@ -119,15 +135,16 @@ void dropJournalNote(const struct stat& st, const JournalNote& note)
     ::unlink(notePath(folder, st).c_str());
 }
 
-bool keepRecoveryCopy(const std::string& shown, const struct stat& st, std::string_view bytes, bool durable,
+bool keepRecoveryCopy(const std::string& shown, const std::string& target, std::string_view bytes, bool durable,
                       std::string& copy, std::string& error)
 {
     std::string folder;
     if (!recoveryFolder(folder, error))
         return false;
-    // Named after the file, so the user knows it, and its inode, so that two files of
-    // one name do not meet; a ".new" of ours must still fit.
-    const std::string key = "~" + fileKey(st);
+    // Named after the file, so the user knows it, and after where it lies, so that two
+    // files of one name do not meet and each save of a file replaces its last copy; a
+    // ".new" of ours must still fit.
+    const std::string key = "~" + placeKey(target);
     const std::size_t limit = longestName(folder);
     const std::size_t room = limit > key.size() + 4 ? limit - key.size() - 4 : 0;
     copy = folder + shortenedName(nameOf(shown), room) + key;

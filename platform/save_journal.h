@@ -23,9 +23,9 @@ bool writeJournalNote(const struct stat& st, const JournalNote& note, bool durab
 // The note goes, and with it the copy where the note says so.
 void dropJournalNote(const struct stat& st, const JournalNote& note);
 
-// Keeps `bytes`, the old text of the file `st` that the user knows as `shown`, in the
-// user's state folder; `copy` is where.
-bool keepRecoveryCopy(const std::string& shown, const struct stat& st, std::string_view bytes, bool durable,
+// Keeps `bytes`, the old text of `target` (the file the user knows as `shown`), in the
+// user's state folder; `copy` is where. One copy a file: the next one replaces it.
+bool keepRecoveryCopy(const std::string& shown, const std::string& target, std::string_view bytes, bool durable,
                       std::string& copy, std::string& error);
 
 // What the user is told when the backup of `shown` could not be made beside it (`why`)

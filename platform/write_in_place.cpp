@@ -82,7 +82,7 @@ ReplaceResult FileReplacement::writeInPlace(const Temporary& file, const Replace
         bool kept = backedUp;
         if (!backedUp) {
             note.dropCopy = backupName.empty();
-            kept = keepRecoveryCopy(m_path, m_old, old, options.durable, note.recoveryCopy, why);
+            kept = keepRecoveryCopy(m_path, m_target, old, options.durable, note.recoveryCopy, why);
         }
         if (kept && writeJournalNote(m_old, note, options.durable, why)) {
             journal = note;

@@ -390,14 +390,13 @@ TEST(FileReplace, AProgramInAFolderTheUserMayNotWriteIsWrittenInPlace)
     ::chmod(dir.path().c_str(), 0755);
     dir.write("A.TAP", "OLD\r\n");
     ASSERT_EQ(::chown(dir.file("A.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
-    const struct stat old = statOf(dir.file("A.TAP"));
-    const ino_t inode = old.st_ino;
+    const ino_t inode = statOf(dir.file("A.TAP")).st_ino;
     testsupport::SavingUsersState state;
     testsupport::OrdinaryUserRights rights;
 
     const auto saved = platform::replaceFile(dir.file("A.TAP"), "NEW\r\n", withBackup());
     ASSERT_TRUE(saved) << saved.error;
-    const std::string copy = state.recoveryFolder() + "A.TAP~" + std::to_string(old.st_dev) + "-" + std::to_string(inode);
+    const std::string copy = state.recoveryCopyOf("A.TAP");
     EXPECT_EQ(saved.notice, "File [" + dir.file("A.TAP") + "] Was Saved Without a Backup Beside It: Cannot create " +
                                 dir.file("A.BAK") + ": Permission denied. Its old text is kept in " + copy + ".");
     EXPECT_EQ(platform::readFileBytes(copy), "OLD\r\n");
@@ -440,11 +439,6 @@ TEST(FileReplace, AnotherUsersProgramInAStickyFolderIsWrittenInPlace)
         ::chmod(dir.file(name).c_str(), 0666);
     }
     ASSERT_EQ(::chown(dir.file("U.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
-    const auto recoveryName = [&](const char* name) {
-        const struct stat st = statOf(dir.file(name));
-        return std::string(name) + "~" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
-    };
-    const std::string tCopy = recoveryName("T.TAP"), uCopy = recoveryName("U.TAP");
     testsupport::SavingUsersState state;
     const auto [s, t, u] = testsupport::asOrdinaryUser([&] {
         return std::tuple{platform::replaceFile(dir.file("S.TAP"), "S NEW\r\n", withBackup()),
@@ -453,19 +447,26 @@ TEST(FileReplace, AnotherUsersProgramInAStickyFolderIsWrittenInPlace)
     });
     ASSERT_TRUE(s) << s.error;
     EXPECT_EQ(s.notice, "");
-    for (const auto& [result, name, copy, why] :
-         {std::tuple{t, "T", tCopy, "Cannot replace " + dir.file("T.BAK") + ": Operation not permitted"},
-          std::tuple{u, "U", uCopy, "Cannot replace " + dir.file("U.BAK") + ": Operation not permitted"}}) {
+    for (const auto& [result, name] : {std::pair{t, "T"}, std::pair{u, "U"}}) {
+        const std::string copy = state.recoveryCopyOf(std::string(name) + ".TAP");
         ASSERT_TRUE(result) << result.error;
         EXPECT_EQ(result.notice, "File [" + dir.file(std::string(name) + ".TAP") +
-                                     "] Was Saved Without a Backup Beside It: " + why + ". Its old text is kept in " +
-                                     state.recoveryFolder() + copy + ".");
-        EXPECT_EQ(platform::readFileBytes(state.recoveryFolder() + copy), std::string(name) + ".TAP OLD\r\n");
+                                     "] Was Saved Without a Backup Beside It: Cannot replace " +
+                                     dir.file(std::string(name) + ".BAK") +
+                                     ": Operation not permitted. Its old text is kept in " + copy + ".");
+        EXPECT_EQ(platform::readFileBytes(copy), std::string(name) + ".TAP OLD\r\n");
         EXPECT_EQ(dir.read(std::string(name) + ".BAK"), std::string(name) + ".BAK OLD\r\n");
     }
+    // Each save keeps the last old text, in place of the one before.
+    const auto again = testsupport::asOrdinaryUser(
+        [&] { return platform::replaceFile(dir.file("U.TAP"), "U NEWER\r\n", withBackup()); });
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_EQ(platform::readFileBytes(state.recoveryCopyOf("U.TAP")), "U NEW\r\n");
+    EXPECT_EQ(dir.read("U.TAP"), "U NEWER\r\n");
+    const std::string uNewer = "U NEWER\r\n";
     for (const char* name : {"S", "T", "U"}) {
         const std::string program = std::string(name) + ".TAP";
-        EXPECT_EQ(dir.read(program), std::string(name) + " NEW\r\n");
+        EXPECT_EQ(dir.read(program), name[0] == 'U' ? uNewer : std::string(name) + " NEW\r\n");
         EXPECT_EQ(statOf(dir.file(program)).st_uid, name[0] == 'U' ? testsupport::NobodyId : 0u);
         EXPECT_EQ(statOf(dir.file(program)).st_mode & 07777, 0666u);
     }

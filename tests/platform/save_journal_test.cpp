@@ -79,9 +79,6 @@ struct Scene {
             dir.write("P.TAP", old);
             ::link(path.c_str(), dir.file("Q.TAP").c_str());
         }
-        struct stat st{};
-        ::stat(path.c_str(), &st);
-        stateCopy = state.recoveryFolder() + "P.TAP~" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
     }
     template <class Step>
     decltype(auto) asSaver(Step&& step) const
@@ -91,7 +88,10 @@ struct Scene {
         return step();
     }
     // Where the old text is kept while the file is written.
-    std::string recoveryCopy() const { return layout.backup && !layout.folderOfAnother ? dir.file("P.BAK") : stateCopy; }
+    std::string recoveryCopy() const
+    {
+        return layout.backup && !layout.folderOfAnother ? dir.file("P.BAK") : state.recoveryCopyOf("P.TAP");
+    }
     void killSaveAfter(std::size_t bytes) const
     {
         saveKilledAfter(bytes, [&] { asSaver([&] { return platform::replaceFile(path, fresh, options(layout.backup)); }); });
@@ -103,7 +103,6 @@ struct Scene {
     const std::string path = dir.file("P.TAP");
     const std::string old = std::string(120000, 'O') + "\r\n";
     const std::string fresh = std::string(200000, 'N') + "\r\n";
-    std::string stateCopy;
 };
 
 } // namespace
@@ -183,7 +182,7 @@ TEST(SaveJournal, AFinishedSaveLeavesNoNote)
         EXPECT_FALSE(scene.asSaver([&] { return platform::unfinishedSave(scene.path); }));
         const auto kept = namesIn(scene.state.recoveryFolder());
         if (layout.folderOfAnother)
-            EXPECT_EQ(kept, std::vector<std::string>{std::filesystem::path(scene.stateCopy).filename().string()});
+            EXPECT_EQ(kept, std::vector<std::string>{std::filesystem::path(scene.recoveryCopy()).filename().string()});
         else
             EXPECT_EQ(kept, std::vector<std::string>{});
         EXPECT_EQ(platform::readFileBytes(scene.recoveryCopy()).value_or(scene.old), scene.old);

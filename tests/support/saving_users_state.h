@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -35,6 +36,18 @@ public:
     SavingUsersState& operator=(const SavingUsersState&) = delete;
 
     std::string recoveryFolder() const { return m_folder.path() + "marrowin/recovery/"; }
+    // The recovery copy kept there for a file named `name`: the one file named after it
+    // ("" when there is none, or more than one).
+    std::string recoveryCopyOf(const std::string& name) const
+    {
+        std::string found;
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(recoveryFolder(), error))
+            if (entry.path().filename().string().starts_with(name + "~") && ++count == 1)
+                found = entry.path().string();
+        return count == 1 ? found : std::string();
+    }
 
 private:
     TempFolder m_folder;
