@@ -1,7 +1,10 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
+#include "platform/save_test_hooks.h"
 #include "platform/scratch_file.h"
+#include "platform/temporary_name.h"
 #include "platform/textfile.h"
+#include "support/saving_users_state.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
@@ -11,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sched.h>
 #include <sys/mount.h>
@@ -387,12 +391,15 @@ TEST(FileReplace, AProgramInAFolderTheUserMayNotWriteIsWrittenInPlace)
     dir.write("A.TAP", "OLD\r\n");
     ASSERT_EQ(::chown(dir.file("A.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
     const ino_t inode = statOf(dir.file("A.TAP")).st_ino;
+    testsupport::SavingUsersState state;
     testsupport::OrdinaryUserRights rights;
 
     const auto saved = platform::replaceFile(dir.file("A.TAP"), "NEW\r\n", withBackup());
     ASSERT_TRUE(saved) << saved.error;
-    EXPECT_EQ(saved.notice, "File [" + dir.file("A.TAP") + "] Was Saved Without a Backup: Cannot create " +
-                                dir.file("A.BAK") + ": Permission denied");
+    const std::string copy = state.recoveryCopyOf("A.TAP");
+    EXPECT_EQ(saved.notice, "File [" + dir.file("A.TAP") + "] Was Saved Without a Backup Beside It: Cannot create " +
+                                dir.file("A.BAK") + ": Permission denied. Its old text is kept in " + copy + ".");
+    EXPECT_EQ(platform::readFileBytes(copy), "OLD\r\n");
     EXPECT_EQ(dir.read("A.TAP"), "NEW\r\n");
     EXPECT_EQ(statOf(dir.file("A.TAP")).st_ino, inode);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"A.TAP"});
@@ -418,38 +425,54 @@ TEST(FileReplace, AProgramInAFolderTheUserMayNotWriteIsWrittenInPlace)
 }
 
 // In a sticky folder (as /tmp), another user's program that the user may write is
-// written in place: it stays its owner's, and no name the user cannot remove is left.
+// written in place: it stays its owner's, and no name the user cannot remove is left. A
+// backup that another user left and the user cannot replace never blocks a save, in place
+// or by a rename: the old text goes to the user's state folder and the user is told.
 TEST(FileReplace, AnotherUsersProgramInAStickyFolderIsWrittenInPlace)
 {
     if (!testsupport::runningAsRoot())
         GTEST_SKIP() << "needs root to make a file of another user";
     TempFolder dir;
     ::chmod(dir.path().c_str(), 01777);
-    for (const char* name : {"S.TAP", "T.TAP", "T.BAK"}) {
+    for (const char* name : {"S.TAP", "T.TAP", "T.BAK", "U.TAP", "U.BAK"}) {
         dir.write(name, std::string(name) + " OLD\r\n");
         ::chmod(dir.file(name).c_str(), 0666);
     }
-    // The backup goes beside it where the user may put it; where another user's backup
-    // stands, the save goes on without one and says so.
-    const auto [s, t] = testsupport::asOrdinaryUser([&] {
-        return std::pair{platform::replaceFile(dir.file("S.TAP"), "S NEW\r\n", withBackup()),
-                         platform::replaceFile(dir.file("T.TAP"), "T NEW\r\n", withBackup())};
+    ASSERT_EQ(::chown(dir.file("U.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
+    testsupport::SavingUsersState state;
+    const auto [s, t, u] = testsupport::asOrdinaryUser([&] {
+        return std::tuple{platform::replaceFile(dir.file("S.TAP"), "S NEW\r\n", withBackup()),
+                          platform::replaceFile(dir.file("T.TAP"), "T NEW\r\n", withBackup()),
+                          platform::replaceFile(dir.file("U.TAP"), "U NEW\r\n", withBackup())};
     });
     ASSERT_TRUE(s) << s.error;
     EXPECT_EQ(s.notice, "");
-    ASSERT_TRUE(t) << t.error;
-    EXPECT_EQ(t.notice, "File [" + dir.file("T.TAP") + "] Was Saved Without a Backup: Cannot replace " +
-                            dir.file("T.BAK") + ": Operation not permitted");
-    for (const char* name : {"S", "T"}) {
+    for (const auto& [result, name] : {std::pair{t, "T"}, std::pair{u, "U"}}) {
+        const std::string copy = state.recoveryCopyOf(std::string(name) + ".TAP");
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(result.notice, "File [" + dir.file(std::string(name) + ".TAP") +
+                                     "] Was Saved Without a Backup Beside It: Cannot replace " +
+                                     dir.file(std::string(name) + ".BAK") +
+                                     ": Operation not permitted. Its old text is kept in " + copy + ".");
+        EXPECT_EQ(platform::readFileBytes(copy), std::string(name) + ".TAP OLD\r\n");
+        EXPECT_EQ(dir.read(std::string(name) + ".BAK"), std::string(name) + ".BAK OLD\r\n");
+    }
+    // Each save keeps the last old text, in place of the one before.
+    const auto again = testsupport::asOrdinaryUser(
+        [&] { return platform::replaceFile(dir.file("U.TAP"), "U NEWER\r\n", withBackup()); });
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_EQ(platform::readFileBytes(state.recoveryCopyOf("U.TAP")), "U NEW\r\n");
+    EXPECT_EQ(dir.read("U.TAP"), "U NEWER\r\n");
+    const std::string uNewer = "U NEWER\r\n";
+    for (const char* name : {"S", "T", "U"}) {
         const std::string program = std::string(name) + ".TAP";
-        EXPECT_EQ(dir.read(program), std::string(name) + " NEW\r\n");
-        EXPECT_EQ(statOf(dir.file(program)).st_uid, 0u);
+        EXPECT_EQ(dir.read(program), name[0] == 'U' ? uNewer : std::string(name) + " NEW\r\n");
+        EXPECT_EQ(statOf(dir.file(program)).st_uid, name[0] == 'U' ? testsupport::NobodyId : 0u);
         EXPECT_EQ(statOf(dir.file(program)).st_mode & 07777, 0666u);
     }
     EXPECT_EQ(dir.read("S.BAK"), "S.TAP OLD\r\n");
     EXPECT_EQ(statOf(dir.file("S.BAK")).st_uid, testsupport::NobodyId);
-    EXPECT_EQ(dir.read("T.BAK"), "T.BAK OLD\r\n");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.BAK", "S.TAP", "T.BAK", "T.TAP"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"S.BAK", "S.TAP", "T.BAK", "T.TAP", "U.BAK", "U.TAP"}));
 }
 
 // A new file gets the usual mode of a new file: what the user's umask leaves of 0666.
@@ -501,4 +524,223 @@ TEST(FileReplace, ANameThatIsNoFileIsRefused)
     EXPECT_TRUE(S_ISFIFO(statOf(dir.file("FIFO.TAP")).st_mode));
     EXPECT_TRUE(S_ISDIR(statOf(dir.file("DIR.TAP")).st_mode));
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"DIR.TAP", "FIFO.TAP", "LINK.TAP"}));
+}
+
+namespace {
+
+// While it lives, every process number is taken for one that has ended, as a sweep from
+// another machine sharing the folder sees them, and `sweep` runs such a sweep over the
+// folder of a save each time `when` accepts a temporary name that appears there.
+class SweepsFromAnotherMachine {
+public:
+    explicit SweepsFromAnotherMachine(std::function<bool(const std::string&)> when)
+    {
+        platform::testhooks::setEveryProcessTakenForEnded(true);
+        platform::testhooks::setOnTemporaryName([when = std::move(when)](const std::string& name) {
+            if (when(name))
+                sweepBeside(name);
+        });
+    }
+    ~SweepsFromAnotherMachine()
+    {
+        platform::testhooks::setOnTemporaryName({});
+        platform::testhooks::setEveryProcessTakenForEnded(false);
+    }
+    SweepsFromAnotherMachine(const SweepsFromAnotherMachine&) = delete;
+    SweepsFromAnotherMachine& operator=(const SweepsFromAnotherMachine&) = delete;
+
+    // The sweep a save of the file `name` is named after would run in its folder.
+    static void sweepBeside(const std::string& name)
+    {
+        const std::filesystem::path path(name);
+        const std::string file = path.filename().string();
+        platform::removeStaleTemporaryFiles(path.parent_path().string(), file.substr(0, file.find(".~")));
+    }
+};
+
+} // namespace
+
+// Whether a leftover is dead is decided by its lock: a sweep from another machine, which
+// takes every save here for ended, never removes the temporary file or the backup link of
+// a save that runs, at whatever moment it looks.
+TEST(FileReplace, ASweepFromAnotherMachineLeavesARunningSaveWhole)
+{
+    TempFolder dir;
+    const std::string path = dir.file("A.TAP");
+    const auto inodeOf = [](const std::string& name) {
+        struct stat st{};
+        return ::stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const struct {
+        const char* moment;
+        std::function<bool(const std::string&)> when;
+    } moments[] = {
+        // The first temporary name, the instant it exists.
+        {"the temporary file appears", [seen = false](const std::string&) mutable { return !std::exchange(seen, true); }},
+        // The backup link, the old file itself under a temporary name.
+        {"the backup link appears", [&](const std::string& name) { return inodeOf(name) == inodeOf(path); }},
+    };
+    for (const auto& [moment, when] : moments) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(moment) + (backup ? ", backup" : ", no backup"));
+            dir.write("A.TAP", "OLD\r\n");
+            ::unlink(dir.file("A.BAK").c_str());
+            SweepsFromAnotherMachine sweeps(when);
+            const auto saved = platform::replaceFile(path, "NEW\r\n", backup ? withBackup() : platform::ReplaceOptions{});
+            ASSERT_TRUE(saved) << saved.error;
+            EXPECT_EQ(dir.read("A.TAP"), "NEW\r\n");
+            const std::vector<std::string> left =
+                backup ? std::vector<std::string>{"A.BAK", "A.TAP"} : std::vector<std::string>{"A.TAP"};
+            EXPECT_EQ(namesIn(dir.path()), left);
+            if (backup) {
+                EXPECT_EQ(dir.read("A.BAK"), "OLD\r\n");
+            }
+        }
+    }
+    // And between the start of a save and its end, with its text half written.
+    SweepsFromAnotherMachine sweeps([](const std::string&) { return false; });
+    platform::FileReplacement replacement;
+    std::string error;
+    ASSERT_TRUE(replacement.begin(path) && replacement.append("HALF ", error)) << error;
+    SweepsFromAnotherMachine::sweepBeside(replacement.temporaryPath());
+    ASSERT_TRUE(replacement.append("AND HALF\r\n", error)) << error;
+    const auto committed = replacement.commit(withBackup());
+    ASSERT_TRUE(committed) << committed.error;
+    EXPECT_EQ(dir.read("A.TAP"), "HALF AND HALF\r\n");
+}
+
+// A file replaced under its name by another program while it is being saved in place is
+// not written: the save would land in a file nobody sees.
+TEST(FileReplace, AFileReplacedWhileItIsSavedInPlaceIsRefused)
+{
+    TempFolder dir;
+    dir.write("P.TAP", "OLD\r\n");
+    ASSERT_EQ(::link(dir.file("P.TAP").c_str(), dir.file("Q.TAP").c_str()), 0);
+    platform::FileReplacement replacement;
+    std::string error;
+    ASSERT_TRUE(replacement.begin(dir.file("P.TAP")) && replacement.append("NEW\r\n", error)) << error;
+    dir.write("OTHER", "ANOTHER PROGRAM'S\r\n");
+    ASSERT_EQ(::rename(dir.file("OTHER").c_str(), dir.file("P.TAP").c_str()), 0);
+    const auto result = replacement.commit(withBackup());
+    EXPECT_EQ(result.status, platform::ReplaceResult::Status::Failed);
+    EXPECT_EQ(result.error, "Cannot write " + dir.file("P.TAP") + ": another program replaced it while it was being saved");
+    EXPECT_EQ(dir.read("P.TAP"), "ANOTHER PROGRAM'S\r\n");
+    EXPECT_EQ(dir.read("Q.TAP"), "OLD\r\n");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"P.TAP", "Q.TAP"}));
+}
+
+// Any name the file system takes can be saved, its backup kept, and a leftover of a save
+// of it cut off is known: the temporary name's start is cut short, its tag kept whole.
+TEST(FileReplace, ANameAsLongAsTheFileSystemTakesIsSaved)
+{
+    const std::string ended = std::to_string(endedProcess());
+    const std::string umlauts = "\xc3\x84\xc3\x96\xc3\x9c"; // three two-byte letters
+    for (const std::size_t length : {std::size_t{235}, std::size_t{240}, std::size_t{252}, std::size_t{255}}) {
+        for (const std::string& letters : {std::string("N"), umlauts}) {
+            std::string name;
+            while (name.size() + letters.size() + 3 <= length)
+                name += letters;
+            name += std::string(length - 3 - name.size(), 'X') + ".NC";
+            SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+            TempFolder dir;
+            const std::string path = dir.file(name);
+            // A leftover of a save cut off (its start cut where the whole would not fit), and
+            // a look-alike a little shorter, which is a user's.
+            const std::string tag = ".~" + ended + "-aB3xYz.mrwtmp";
+            const bool cut = name.size() + tag.size() > 255;
+            const std::string leftover = name.substr(0, std::min(name.size(), 255 - tag.size())) + tag;
+            const std::string lookAlike = name.substr(0, std::min(name.size(), 255 - tag.size()) - 1) + tag;
+            if (cut && (static_cast<unsigned char>(name[255 - tag.size()]) & 0xC0) != 0x80) {
+                dir.write(leftover, "left over");
+                dir.write(lookAlike, "the user's");
+            }
+            const auto created = platform::replaceFile(path, "FIRST\r\n");
+            ASSERT_TRUE(created) << created.error;
+            const auto saved = platform::replaceFile(path, "SECOND\r\n", withBackup());
+            ASSERT_TRUE(saved) << saved.error;
+            EXPECT_EQ(dir.read(name), "SECOND\r\n");
+            const std::string backup = name.substr(0, name.size() - 3) + ".BAK";
+            std::vector<std::string> expected{name};
+            if (backup.size() <= 255) {
+                EXPECT_EQ(dir.read(backup), "FIRST\r\n");
+                expected.push_back(backup);
+            } else {
+                EXPECT_NE(saved.notice.find(": File name too long. Its old text is kept in "), std::string::npos)
+                    << saved.notice;
+            }
+            if (platform::fileExists(dir.file(lookAlike)))
+                expected.push_back(lookAlike);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(namesIn(dir.path()), expected);
+            // Written in place, with a second name.
+            ASSERT_EQ(::link(path.c_str(), dir.file("SECOND.NC").c_str()), 0);
+            const auto inPlace = platform::replaceFile(path, "THIRD\r\n", withBackup());
+            ASSERT_TRUE(inPlace) << inPlace.error;
+            EXPECT_EQ(dir.read("SECOND.NC"), "THIRD\r\n");
+        }
+    }
+}
+
+// A name cut short to fit is cut between characters, never inside one.
+TEST(FileReplace, ANameIsCutShortBetweenCharacters)
+{
+    const std::string umlauts = "\xc3\x84\xc3\x96\xc3\x9c";
+    const struct {
+        std::string name;
+        std::size_t limit;
+        std::string cut;
+    } cases[] = {{"ABCDEF", 4, "ABCD"}, {"ABC", 4, "ABC"}, {umlauts, 3, "\xc3\x84"}, {umlauts, 4, "\xc3\x84\xc3\x96"},
+                 {"A\xe2\x82\xac", 3, "A"}, {umlauts, 1, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::shortenedName(c.name, c.limit), c.cut) << c.name << " in " << c.limit;
+}
+
+// The same against a real sweep in another set of processes (as a container or a second
+// machine on a shared folder is), sweeping over and over while saves run here: every save
+// goes through whole.
+TEST(FileReplace, SavesGoThroughWhileAnotherPidNamespaceSweeps)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "needs root to start processes in a PID namespace of their own";
+    TempFolder dir;
+    dir.write("A.TAP", "START\r\n");
+    int running[2];
+    ASSERT_EQ(::pipe2(running, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(running[1]);
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(2);
+        const pid_t sweeper = ::fork(); // the first process of the new namespace
+        if (sweeper == 0) {
+            ::fcntl(running[0], F_SETFL, O_NONBLOCK);
+            char byte = 0;
+            while (::read(running[0], &byte, 1) < 0 && errno == EAGAIN)
+                platform::removeStaleTemporaryFiles(dir.path(), "A.TAP");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(sweeper, &status, 0);
+        ::_exit(sweeper > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    ::close(running[0]);
+    int failed = 0;
+    std::string firstError;
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = "ROUND " + std::to_string(round) + "\r\n";
+        const auto saved = platform::replaceFile(dir.file("A.TAP"), text, round % 3 ? withBackup() : platform::ReplaceOptions{});
+        if (!saved || !saved.notice.empty() || dir.read("A.TAP") != text) {
+            ++failed;
+            if (firstError.empty())
+                firstError = saved.error + saved.notice;
+        }
+    }
+    ::close(running[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no PID namespace can be made here";
+    EXPECT_EQ(failed, 0) << firstError;
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"A.BAK", "A.TAP"}));
 }

@@ -1,6 +1,5 @@
 #include "workspace/engine/editor_file.h"
 
-#include "platform/file_replace.h"
 #include "platform/textfile.h"
 
 namespace mrw {
@@ -33,13 +32,18 @@ std::string withoutNuls(std::string_view text)
     return out;
 }
 
-bool saveWithBackup(const std::string& path, std::string_view bytes, bool backup, std::string* errorText,
-                    std::string* noticeText)
+platform::ReplaceOptions editorSaveOptions(bool backup)
 {
     platform::ReplaceOptions options;
     if (backup)
         options.backupExtension = ".BAK";
-    const platform::ReplaceResult result = platform::replaceFile(path, bytes, options);
+    return options;
+}
+
+bool saveWithBackup(const std::string& path, std::string_view bytes, bool backup, std::string* errorText,
+                    std::string* noticeText)
+{
+    const platform::ReplaceResult result = platform::replaceFile(path, bytes, editorSaveOptions(backup));
     if (!result && errorText)
         *errorText = result.error;
     if (noticeText)

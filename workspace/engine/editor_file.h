@@ -2,6 +2,8 @@
 // NC files as the editor loads and saves them: 8-bit bytes, one character a byte.
 // The editor holds the text with CR LF line ends; a saved file has CR LF after every
 // line (an empty last line is not written) and NUL characters become blanks.
+#include "platform/file_replace.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ std::string fileBytesFromEditorText(std::string_view text);
 
 // Text copied out of the editor: NUL characters become blanks, everything else stays.
 std::string withoutNuls(std::string_view text);
+
+// How the editor saves a file: with or without its backup ".BAK".
+platform::ReplaceOptions editorSaveOptions(bool backup);
 
 // Saves bytes under path as platform::replaceFile does (whole or not at all, keeping
 // the file's mode, through a link to its target, never a file the user may not write).

@@ -1,6 +1,7 @@
 #include "workspace/ui/mdi_child.h"
 
 #include "workspace/engine/editor_file.h"
+#include "workspace/engine/unfinished_saves.h"
 #include "workspace/ui/main_form.h"
 #include "workspace/ui/nc_lexer.h"
 
@@ -338,6 +339,8 @@ bool TMDIChild::loadFile(std::string& errorText)
         errorText = platform::notRegularFileText(m_fileName);
         return false;
     }
+    if (!mrw::offerOldTextOfUnfinishedSave(m_main->prompter(), m_fileName, errorText))
+        return false;
     const auto bytes = platform::readFileBytes(m_fileName);
     if (!bytes) {
         errorText = "Cannot open file " + m_fileName;
@@ -350,8 +353,8 @@ bool TMDIChild::loadFile(std::string& errorText)
 bool TMDIChild::saveFile(const std::string& name, std::string& errorText)
 {
     std::string notice;
-    if (!mrw::saveWithBackup(name, mrw::fileBytesFromEditorText(Editor1->bytes()), m_main->settings().Backup,
-                             &errorText, &notice))
+    if (!mrw::saveProgram(m_main->prompter(), name, mrw::fileBytesFromEditorText(Editor1->bytes()),
+                          m_main->settings().Backup, errorText, notice))
         return false;
     Editor1->setModified(false);
     if (!notice.empty())

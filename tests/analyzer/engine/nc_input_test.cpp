@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/scratch_file.h"
 #include "run_fakes.h"
+#include "support/saving_users_state.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
@@ -678,6 +679,7 @@ TEST(WorkCopy, AFolderThatCannotBeWrittenKeepsTheEditInTheWorkFolder)
         ::chmod(shop.file("NC").c_str(), 0555);
         Session s;
         s.state.WorkCopyFolders = {work.path()};
+        testsupport::SavingUsersState state; // where a write in place keeps the old text
         testsupport::asOrdinaryUser([&] {
             ASSERT_TRUE(s.input.OpenNCFile(program));
             s.input.ReadNextBlock();

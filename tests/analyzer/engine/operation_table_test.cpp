@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/textfile.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 #include "support/unreadable_file.h"
@@ -313,13 +314,16 @@ TEST(OperationFile, SaveThenLoadGivesTheSameTablePosted)
 TEST(OperationFile, FailedSaveKeepsTheOldFile)
 {
     TempFolder folder;
-    // A name at the length limit leaves no room for the temporary file beside it.
-    const std::string name = std::string(250, 'J') + ".OPF";
+    const std::string name = "JOB.OPF";
     folder.write(name, "OLD");
     TOperationTable table;
     exampleops::fillBracket(table);
     ScriptedPrompter prompter;
-    EXPECT_FALSE(table.Save(folder.file(name), &prompter));
+    {
+        // A disk too full for the new file.
+        testsupport::FileSizeLimit full(100);
+        EXPECT_FALSE(table.Save(folder.file(name), &prompter));
+    }
     EXPECT_EQ(folder.read(name), "OLD");
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text.rfind("Error Writing Operation File", 0), 0u);

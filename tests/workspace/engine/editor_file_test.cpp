@@ -1,6 +1,7 @@
 #include "workspace/engine/editor_file.h"
 
 #include "platform/paths.h"
+#include "support/saving_users_state.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
 
@@ -54,15 +55,17 @@ TEST(EditorFile, FailedSaveKeepsTheOldFile)
 {
     TempFolder dir;
     dir.write("PART.TAP", "OLD\r\n");
-    // A backup name that cannot be freed stops the save before the file is touched.
+    // A backup name that cannot be freed does not stop the save: the old text is kept in
+    // the user's state folder, and the user is told where.
     ASSERT_EQ(::mkdir(dir.file("PART.BAK").c_str(), 0755), 0);
     dir.write("PART.BAK/keep", "x");
-    std::string error;
-    EXPECT_FALSE(mrw::saveWithBackup(dir.file("PART.TAP"), "NEW\r\n", true, &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(dir.read("PART.TAP"), "OLD\r\n");
-    // No temporary file is left beside it.
+    std::string error, notice;
+    EXPECT_TRUE(mrw::saveWithBackup(dir.file("PART.TAP"), "NEW\r\n", true, &error, &notice)) << error;
+    EXPECT_NE(notice.find("Is a directory. Its old text is kept in "), std::string::npos) << notice;
+    EXPECT_EQ(dir.read("PART.TAP"), "NEW\r\n");
+    // A save that cannot be made leaves nothing behind.
     EXPECT_FALSE(mrw::saveWithBackup(dir.file("missing/PART.TAP"), "NEW\r\n", true, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 // The editor's save hands on what the user is to be told about a save that went through
@@ -75,6 +78,7 @@ TEST(EditorFile, SaveWithoutRoomForItsBackupSaysSo)
     ::chmod(dir.path().c_str(), 0755);
     dir.write("PART.TAP", "OLD\r\n");
     ASSERT_EQ(::chown(dir.file("PART.TAP").c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
+    testsupport::SavingUsersState state;
     testsupport::OrdinaryUserRights rights;
     std::string error, notice;
     ASSERT_TRUE(mrw::saveWithBackup(dir.file("PART.TAP"), "NEW\r\n", true, &error, &notice)) << error;
