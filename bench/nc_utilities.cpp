@@ -2,6 +2,7 @@
 // File Cleanup with every step on and Arithmetic, each timed on a fresh copy, with the
 // number of Undo steps each leaves and the time to undo them.
 //   bench_nc_utilities [lines]        (default 100000)
+#include "bench/offscreen.h"
 #include "workspace/engine/machine_settings.h"
 #include "workspace/engine/nc_text_utilities.h"
 #include "workspace/engine/nc_word_utilities.h"
@@ -85,6 +86,7 @@ void measure(const char* name, const std::string& text, const std::function<void
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::dropOffscreenSizeHintWarning();
     QApplication app(argc, argv);
     const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
     const std::string text = program(lines);

@@ -1,6 +1,7 @@
 #include "support/own_home.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <utility>
 
 namespace testsupport {
@@ -13,7 +14,10 @@ OwnHome::OwnHome()
         {"XDG_DATA_HOME", ".local/share"},
         {"XDG_CACHE_HOME", ".cache"},
         {"XDG_STATE_HOME", ".local/state"},
+        // Without one Qt makes /tmp/runtime-<user> and leaves it there.
+        {"XDG_RUNTIME_DIR", "run"},
     };
+    ::mkdir(m_folder.file("run").c_str(), 0700);
     for (const auto& [name, below] : folders) {
         const char* before = std::getenv(name);
         m_saved.push_back({name, before != nullptr, before ? before : ""});

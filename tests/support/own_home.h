@@ -1,9 +1,10 @@
 #pragma once
 // A home of the test process's own. Widgets, file dialogs and the programs the tests start
 // keep their settings under the home of whoever runs them (~/.config/QtProject.conf, the
-// Windows directory ~/.config/marrowin): while it lives, HOME and the XDG folders point
-// into a fresh temporary folder, removed with all it holds at the end, so a test run
-// changes nothing of the user's. The test mains make one before anything reads them.
+// Windows directory ~/.config/marrowin): while it lives, HOME and the XDG folders (the runtime
+// folder too) point into a fresh temporary folder, removed with all it holds at the end, so a
+// test run changes nothing of the user's and leaves nothing in /tmp. The test mains make one
+// before anything reads them.
 #include "support/temp_folder.h"
 
 #include <string>

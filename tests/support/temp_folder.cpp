@@ -3,12 +3,30 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace testsupport {
+
+namespace {
+
+// Gives the owner full rights on `folder` and every folder below it (not through links), so
+// that an ordinary user can empty a folder a test left without the write or search right.
+void giveFolderRightsBack(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (fs::is_directory(it->symlink_status()))
+            giveFolderRightsBack(it->path());
+}
+
+} // namespace
 
 TempFolder::TempFolder()
 {
@@ -20,8 +38,11 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
+    giveFolderRightsBack(m_path);
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+    if (ec)
+        ADD_FAILURE() << "the temporary folder " << m_path << " cannot be removed: " << ec.message();
 }
 
 void TempFolder::write(const std::string& name, const std::string& bytes) const

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards, whatever rights the
+// test left on its folders; a folder that cannot be removed fails the test.
 #include <string>
 
 namespace testsupport {

@@ -218,6 +218,7 @@ TEST(MachineSetupRead, BothReadersTakeALineAlikeAndNameWhatDoesNotRead)
         {"I   12 1.2.3", notANumber + "I12 is set to its default 1", 'I', 12, 1},
         {"I    5 1e12", notAWhole + "I5 is set to its default -9999", 'I', 5, -9999},
         {"I   86 32768", notAWhole + "I86 is set to its default 10", 'I', 86, 10},
+        {"I   86 -32769", notAWhole + "I86 is set to its default 10", 'I', 86, 10},
         {"I   86 -32768.9", "", 'I', 86, -32768},
         {"R    1 2.5", "", 'R', 1, 2.5},
         {"Ix  12 7", "names no parameter", 'I', 12, -1},
