@@ -230,12 +230,13 @@ public:
 
     void eraseSection(const std::string& section)
     {
-        const auto header = findSection(section);
-        if (!header)
-            return;
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                      m_lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd(*header)));
-        m_lastSection.reset();
+        // Every copy: a section written twice (by hand, or by an old program) would
+        // otherwise come back with the other copy's keys.
+        while (const auto header = findSection(section)) {
+            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                          m_lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd(*header)));
+            m_lastSection.reset();
+        }
     }
 
 private:
