@@ -417,8 +417,10 @@ TEST_F(UsersTest, ADamagedUserFileLetsNobodyIn)
         EXPECT_EQ(asker.asked, 0);
         if (c.refused) {
             EXPECT_EQ(s.rights(), 0);
-            ASSERT_EQ(prompter.shown.size(), 1u);
-            EXPECT_EQ(prompter.shown[0].text, folder.file("TKZPWL.INI") + " is damaged: login refused");
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            if (!prompter.shown.empty()) { // every row is tried
+                EXPECT_EQ(prompter.shown[0].text, folder.file("TKZPWL.INI") + " is damaged: login refused");
+            }
             EXPECT_EQ(logText(), line("Login Failed, The User File Is Damaged"));
         } else {
             EXPECT_EQ(s.rights(), 0xFFFF);
