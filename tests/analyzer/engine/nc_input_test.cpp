@@ -715,6 +715,7 @@ TEST(WorkCopy, AFolderThatCannotBeWrittenKeepsTheEditInTheWorkFolder)
             s.correctFirstBlock("N10 X1.5");
             EXPECT_EQ(s.input.CloseNCFile(), c == Case::ProgramWritable);
         });
+        ::chmod(shop.file("NC").c_str(), 0755); // so that an ordinary user's run can clean up
         const std::string copyNearProgram = shop.file("NC/DV.TMP");
         switch (c) {
         case Case::ProgramWritable:
