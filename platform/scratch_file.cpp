@@ -32,6 +32,23 @@ std::FILE* streamOf(int fd, const char* mode, const std::string& path, std::stri
     return stream;
 }
 
+// Hands `fd` (opened without blocking) back with blocking reads when what it holds passes
+// `accept`; otherwise closes it and gives -1, with `refusal` as the error and errno `code`.
+int keepIf(int fd, const std::function<bool(const struct stat&)>& accept, const std::string& refusal,
+           std::string* error, int code)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !accept(st)) {
+        if (error)
+            *error = refusal;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // The files this program made, by the name it made them under.
 struct Identity {
     dev_t device;
@@ -60,18 +77,12 @@ int openScratchDescriptor(const std::string& path, std::string* error)
         }
         return -1;
     }
-    struct stat st{};
     const auto ours = madeUnder(path);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (ours && (st.st_dev != ours->device || st.st_ino != ours->inode))) {
-        if (error)
-            *error = changedScratchFileText(path);
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    const auto written = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+               (!ours || (st.st_dev == ours->device && st.st_ino == ours->inode));
+    };
+    return keepIf(fd, written, changedScratchFileText(path), error, EPERM);
 }
 
 } // namespace
@@ -176,16 +187,8 @@ int openRegularFileDescriptor(const std::string& path, std::string* error)
         setError(error, "Cannot open", path, errno);
         return -1;
     }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = notRegularFileText(path);
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return keepIf(fd, [](const struct stat& st) { return S_ISREG(st.st_mode); }, notRegularFileText(path), error,
+                  EINVAL);
 }
 
 std::FILE* openRegularFile(const std::string& path, std::string* error)
