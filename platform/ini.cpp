@@ -1,4 +1,5 @@
 #include "platform/ini.h"
+#include "platform/copy_lock.h"
 
 #include "platform/file_replace.h"
 
@@ -230,12 +231,14 @@ public:
 
     void eraseSection(const std::string& section)
     {
-        const auto header = findSection(section);
-        if (!header)
-            return;
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                      m_lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd(*header)));
+        // Every copy: a section written twice (by hand, or by an old program) would
+        // otherwise come back with the other copy's keys.
         m_lastSection.reset();
+        while (const auto header = findSection(section)) {
+            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                          m_lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd(*header)));
+            m_lastSection.reset();
+        }
     }
 
 private:
@@ -331,42 +334,14 @@ public:
 private:
     static int openLockFile(const std::string& name, const std::string& file, const std::string& shownName)
     {
-        constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        // A few rounds: another program may make or remove the name between two steps.
-        for (int round = 0; round < 4; ++round) {
-            int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | Flags, 0666);
-            if (fd >= 0) {
-                // Made just now: every user who shares the file must be able to open its lock.
-                struct stat st{};
-                if (::fstat(fd, &st) == 0 && (st.st_mode & 0444) != 0444)
-                    ::fchmod(fd, (st.st_mode & 07777) | 0444);
-                return fd;
-            }
-            if (errno != EEXIST)
-                throwWriteError(shownName, file, errno);
-            fd = ::open(name.c_str(), O_RDWR | Flags);
-            if (fd < 0 && errno == EACCES) // another user's lock file: reading is enough to lock it
-                fd = ::open(name.c_str(), O_RDONLY | Flags);
-            if (fd >= 0) {
-                struct stat st{};
-                if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-                    return fd;
-                ::close(fd);
-                throw IniSaveError(shownName, name + " is in the way: it is not a file");
-            }
-            const int error = errno;
-            if (error == ENOENT)
-                continue;
-            struct stat st{};
-            if (error == ELOOP && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-                // A link where a lock file belongs: the link goes, never what it points at.
-                if (::unlink(name.c_str()) == 0 || errno == ENOENT)
-                    continue;
-                throw IniSaveError(shownName, name + " is in the way: a link that cannot be removed");
-            }
-            throw IniSaveError(shownName, "its lock file " + name + " cannot be opened (" + std::strerror(error) + ")");
-        }
-        throw IniSaveError(shownName, name + " is in the way: it keeps changing");
+        const LockFileOpening opened = openSharedLockFile(name);
+        if (opened.fd >= 0)
+            return opened.fd;
+        if (!opened.inTheWay.empty())
+            throw IniSaveError(shownName, name + " is in the way: " + opened.inTheWay);
+        if (opened.creating)
+            throwWriteError(shownName, file, opened.error);
+        throw IniSaveError(shownName, "its lock file " + name + " cannot be opened (" + std::strerror(opened.error) + ")");
     }
 
     int m_fd = -1;

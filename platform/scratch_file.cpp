@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,7 +32,74 @@ std::FILE* streamOf(int fd, const char* mode, const std::string& path, std::stri
     return stream;
 }
 
+// Hands `fd` (opened without blocking) back with blocking reads when what it holds passes
+// `accept`; otherwise closes it and gives -1, with `refusal` as the error and errno `code`.
+int keepIf(int fd, const std::function<bool(const struct stat&)>& accept, const std::string& refusal,
+           std::string* error, int code)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !accept(st)) {
+        if (error)
+            *error = refusal;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The files this program made, by the name it made them under.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+};
+std::mutex madeMutex;
+std::map<std::string, Identity> made;
+
+std::optional<Identity> madeUnder(const std::string& path)
+{
+    const std::lock_guard lock(madeMutex);
+    const auto found = made.find(path);
+    return found == made.end() ? std::nullopt : std::optional(found->second);
+}
+
+// The scratch file under `path` for reading, or -1 with `error`.
+int openScratchDescriptor(const std::string& path, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            if (error)
+                *error = changedScratchFileText(path);
+        } else {
+            setError(error, "Cannot open", path, errno);
+        }
+        return -1;
+    }
+    const auto ours = madeUnder(path);
+    const auto written = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+               (!ours || (st.st_dev == ours->device && st.st_ino == ours->inode));
+    };
+    return keepIf(fd, written, changedScratchFileText(path), error, EPERM);
+}
+
 } // namespace
+
+void noteScratchFile(const std::string& path, int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return;
+    const std::lock_guard lock(madeMutex);
+    made[path] = Identity{st.st_dev, st.st_ino};
+}
+
+std::string changedScratchFileText(const std::string& path)
+{
+    return "[" + path + "] Was Replaced While in Use and Was Not Read";
+}
 
 int createScratchFile(const std::string& path, std::string* error)
 {
@@ -49,8 +118,10 @@ int createScratchFile(const std::string& path, std::string* error)
             return -1;
         }
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            noteScratchFile(path, fd);
             return fd;
+        }
         if (errno != EEXIST) {
             setError(error, "Cannot create", path, errno);
             return -1;
@@ -67,19 +138,30 @@ std::FILE* createScratchStream(const std::string& path, std::string* error)
 
 std::FILE* openScratchStream(const std::string& path, std::string* error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, "Cannot open", path, errno);
-        return nullptr;
+    return streamOf(openScratchDescriptor(path, error), "rb", path, error);
+}
+
+std::optional<std::string> readScratchFile(const std::string& path, std::string* error)
+{
+    const int fd = openScratchDescriptor(path, error);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            setError(error, "Cannot read", path, errno);
+            ::close(fd);
+            return std::nullopt;
+        }
     }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        setError(error, "Cannot open", path, EPERM);
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return streamOf(fd, "rb", path, error);
+    ::close(fd);
+    return bytes;
 }
 
 FileKind fileKind(const std::string& path)
@@ -105,16 +187,8 @@ int openRegularFileDescriptor(const std::string& path, std::string* error)
         setError(error, "Cannot open", path, errno);
         return -1;
     }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = notRegularFileText(path);
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return keepIf(fd, [](const struct stat& st) { return S_ISREG(st.st_mode); }, notRegularFileText(path), error,
+                  EINVAL);
 }
 
 std::FILE* openRegularFile(const std::string& path, std::string* error)

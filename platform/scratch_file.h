@@ -10,6 +10,7 @@
 // a link, but it must be a regular file, and opening it must never block.
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,20 @@ int createScratchFile(const std::string& path, std::string* error = nullptr);
 // The same as a stream ("w+b"); nullptr with `error` on failure.
 std::FILE* createScratchStream(const std::string& path, std::string* error = nullptr);
 
-// Opens a scratch file this program made earlier, for reading ("rb"): never through a
-// link, only a regular file of this user. nullptr with `error` otherwise.
+// Reading a scratch file back (a partial upload, a work copy, a send image, the motion
+// file): another user of the folder may have swapped the name, while the file was in use,
+// for a link, a file of theirs or another file of ours. The name is opened without
+// following a link and must hold a regular file of this user; where this program made the
+// file under that name (createScratchFile, noteScratchFile), the very same file (device
+// and inode). Anything else is refused, with `error` saying so (changedScratchFileText).
 std::FILE* openScratchStream(const std::string& path, std::string* error = nullptr);
+std::optional<std::string> readScratchFile(const std::string& path, std::string* error = nullptr);
+
+// Records the file open on `fd` as the one this program made under `path`.
+void noteScratchFile(const std::string& path, int fd);
+
+// What the user is told when a scratch file is no longer the file this program wrote.
+std::string changedScratchFileText(const std::string& path);
 
 // What stands under a name the user gave for a file to read (links followed).
 enum class FileKind { Missing, Regular, NotRegular };

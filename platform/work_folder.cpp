@@ -1,6 +1,7 @@
 #include "platform/work_folder.h"
 
 #include "platform/copy_lock.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 
 #include <cstdlib>
@@ -16,6 +17,16 @@ std::string withSlash(const std::string& folder)
 {
     return (std::filesystem::path(folder) / "").string();
 }
+}
+
+std::string keptFilesFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string folder = withSlash(data && *data ? std::filesystem::path(data) / "marrowin"
+                                                       : std::filesystem::path(home ? home : "") / ".local/share/marrowin");
+    makeFolders(folder);
+    return folder;
 }
 
 WorkFolder::WorkFolder(const std::string& preferred, const std::string& lockName)

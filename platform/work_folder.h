@@ -11,6 +11,11 @@ namespace platform {
 
 class CopyLock;
 
+// The user's own folder for what the user is told was kept (an edit that could not go
+// back into its program): $XDG_DATA_HOME/marrowin/ (~/.local/share/marrowin/), made when
+// first needed. Unlike a private work folder, it outlives the program.
+std::string keptFilesFolder();
+
 class WorkFolder {
 public:
     WorkFolder(const std::string& preferred, const std::string& lockName);

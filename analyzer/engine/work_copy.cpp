@@ -5,7 +5,6 @@
 #include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/scratch_file.h"
-#include "platform/textfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +65,7 @@ std::FILE* createWorkCopyFile(const std::string& name, int& error)
         error = EEXIST;
         return nullptr;
     }
+    platform::noteScratchFile(name, fd); // read back only as written
     std::FILE* stream = ::fdopen(fd, "wb");
     if (!stream) {
         error = errno;
@@ -171,17 +171,19 @@ bool NCInput::replaceNCFileByWorkCopy()
     // a run starting meanwhile would take a copy nobody holds for a left-over.
     if (!s.WorkCopy.flush() && s.WorkCopyError.empty())
         s.WorkCopyError = "[" + s.WorkCopyName + "]: " + s.WorkCopy.errorText();
+    // Only the copy this run wrote: another user may have swapped the name meanwhile.
+    std::string unread;
     const auto bytes = s.WorkCopyFailed || !s.WorkCopyError.empty()
                            ? std::nullopt
-                           : platform::readFileBytes(s.WorkCopyName);
+                           : platform::readScratchFile(s.WorkCopyName, &unread);
     if (!bytes) {
-        if (s.WorkCopyError.empty())
+        if (s.WorkCopyError.empty() && unread != platform::changedScratchFileText(s.WorkCopyName))
             s.WorkCopyError = "[" + s.WorkCopyName + "]: " + std::strerror(errno);
+        const std::string why = s.WorkCopyError.empty() ? unread : "Error Writing Temp File " + s.WorkCopyError;
         s.WorkCopy.close();
         if (m_services.prompter)
-            m_services.prompter->message("Warning",
-                                         "Error Writing Temp File " + s.WorkCopyError + "\nNC File Left Unchanged",
-                                         platform::MessageKind::Warning, platform::Buttons::Ok);
+            m_services.prompter->message("Warning", why + "\nNC File Left Unchanged", platform::MessageKind::Warning,
+                                         platform::Buttons::Ok);
         return false;
     }
     const platform::ReplaceResult result = platform::replaceFile(s.NCFileName, *bytes);

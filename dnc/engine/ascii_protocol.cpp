@@ -52,9 +52,10 @@ AsciiProtocol::~AsciiProtocol() { cancelTimers(); if (m_file) std::fclose(m_file
 void AsciiProtocol::beginTransmit()
 {
     ProtocolStatus& status = mutableStatus();
-    std::optional<std::string> bytes = platform::readFileBytes(status.fileName);
+    std::string unread;
+    std::optional<std::string> bytes = platform::readScratchFile(status.fileName, &unread); // only the image we wrote
     if (!bytes) {
-        finish(ProtocolFileError);
+        finish(ProtocolFileError, unread);
         return;
     }
     m_data = translateLineEnds(*bytes, m_options.cr, m_options.lf);

@@ -415,9 +415,11 @@ std::string DncSession::settleReceivedFile(int code)
     if (platform::fileKind(target) == platform::FileKind::NotRegular)
         return "\n" + platform::notRegularFileText(target) + "; what arrived is kept in " + partial;
     // Through the one replacement: a program replaced keeps its mode, group and links.
-    const std::optional<std::string> bytes = platform::readFileBytes(partial);
+    // Only what this program wrote: the name may have been swapped while the line ran.
+    std::string unread;
+    const std::optional<std::string> bytes = platform::readScratchFile(partial, &unread);
     if (!bytes)
-        return "\nFile [" + partial + "] Could not be read";
+        return "\n" + unread + "; [" + target + "] is left as it was";
     const platform::ReplaceResult stored = platform::replaceFile(target, *bytes);
     if (!stored)
         return "\n" + stored.error + "; what arrived is kept in " + partial;

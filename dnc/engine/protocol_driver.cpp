@@ -39,17 +39,12 @@ bool ReceivedFile::close()
 
 bool readFileToSend(const std::string& path, std::string& data)
 {
-    std::FILE* f = platform::openRegularFile(path); // never blocks on a FIFO or device
-    if (!f)
+    // Only the send image this program wrote, never a file swapped in under its name.
+    std::optional<std::string> bytes = platform::readScratchFile(path);
+    if (!bytes)
         return false;
-    data.clear();
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    data = std::move(*bytes);
+    return true;
 }
 
 namespace {

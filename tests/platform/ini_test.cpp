@@ -119,6 +119,19 @@ TEST(IniFile, ListsAndErases)
     EXPECT_EQ(ini.readString("Other", "unix"), "line");
 }
 
+// A machine written twice by hand (or by an old program): erasing it takes every copy,
+// so the machine does not come back with the second copy's values.
+TEST(IniFile, ErasingASectionWrittenTwiceTakesEveryCopy)
+{
+    TempFolder dir;
+    dir.write("WPOSTS.INI", "[MILL]\r\nPORT=1\r\n[LATHE]\r\nPORT=2\r\n[mill]\r\nPORT=3\r\n\r\n[Other]\r\nX=1\r\n");
+    IniFile ini(dir.file("WPOSTS.INI"));
+    ini.eraseSection("Mill");
+    EXPECT_FALSE(ini.hasSection("MILL"));
+    EXPECT_EQ(ini.readString("MILL", "PORT", "none"), "none");
+    EXPECT_EQ(dir.read("WPOSTS.INI"), "[LATHE]\r\nPORT=2\r\n[Other]\r\nX=1\r\n");
+}
+
 TEST(IniFile, RefusedWriteRaisesUnableToWrite)
 {
     TempFolder dir;

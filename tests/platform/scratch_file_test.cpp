@@ -1,11 +1,15 @@
 #include "platform/linestream.h"
+#include "platform/paths.h"
 #include "platform/scratch_file.h"
 #include "platform/textfile.h"
 #include "support/temp_folder.h"
+#include "support/user_rights.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +85,77 @@ TEST(ScratchFile, AppendingAndReadingBackNeverGoThroughALink)
     EXPECT_NE(again, nullptr);
     if (again)
         std::fclose(again);
+}
+
+// Another user of the folder swaps a scratch file of ours while it is in use: for a link
+// to a private file, for a file of theirs, or for another file of ours moved under its
+// name. Reading it back takes nothing but the file written, and says why it refused.
+TEST(ScratchFile, ReadingBackTakesOnlyTheFileWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder&, const std::string&)> swap;
+    };
+    const Case cases[] = {
+        {"untouched", nullptr},
+        {"link to a private file", [](const TempFolder& d, const std::string& path) {
+             testsupport::swapForLink(path, d.file("notes"));
+         }},
+        {"a file of another user", [](const TempFolder& d, const std::string& path) {
+             testsupport::asOrdinaryUser([&] {
+                 EXPECT_EQ(std::rename(path.c_str(), (path + ".swapped").c_str()), 0);
+                 d.write(platform::fileNamePart(path), "THEIRS");
+             });
+         }},
+        {"another file of ours moved in", [](const TempFolder& d, const std::string& path) {
+             testsupport::asOrdinaryUser([&] { EXPECT_EQ(std::rename(d.file("MRW2.TMP").c_str(), path.c_str()), 0); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ::chmod(dir.path().c_str(), 0777);
+        dir.write("notes", "SECRET");
+        ::chmod(dir.file("notes").c_str(), 0600);
+        dir.write("MRW2.TMP", "OUR OTHER FILE");
+        const std::string path = dir.file("MRW1.TMP");
+        const int fd = platform::createScratchFile(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "OURS", 4), 4);
+        ::close(fd);
+        if (c.swap)
+            c.swap(dir, path);
+
+        std::string error;
+        const auto bytes = platform::readScratchFile(path, &error);
+        std::FILE* stream = platform::openScratchStream(path);
+        if (stream)
+            std::fclose(stream);
+        if (!c.swap) {
+            EXPECT_EQ(bytes, "OURS");
+            EXPECT_NE(stream, nullptr);
+            continue;
+        }
+        EXPECT_FALSE(bytes);
+        EXPECT_EQ(error, platform::changedScratchFileText(path));
+        EXPECT_EQ(stream, nullptr);
+        EXPECT_EQ(contentOf(dir.file("notes")), "SECRET");
+    }
+}
+
+// A scratch file that this run did not make (one a run before it left) reads back only
+// when it is this user's: another user's file under the name is refused.
+TEST(ScratchFile, AnotherUsersFileUnderAScratchNameIsNeverReadBack)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "only root makes a file of another user";
+    TempFolder dir;
+    for (const char* name : {"VORK.MOT", "DVW.DI~"}) {
+        dir.write(name, "THEIRS");
+        ASSERT_EQ(::chown(dir.file(name).c_str(), testsupport::NobodyId, testsupport::NobodyId), 0);
+        EXPECT_EQ(platform::openScratchStream(dir.file(name)), nullptr) << name;
+        EXPECT_FALSE(platform::readScratchFile(dir.file(name))) << name;
+    }
 }
 
 // A FIFO or a device named as a file to read is refused at once, never opened in a way

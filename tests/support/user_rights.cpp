@@ -1,6 +1,7 @@
 #include "support/user_rights.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <unistd.h>
 
 namespace testsupport {
@@ -23,6 +24,14 @@ OrdinaryUserRights::~OrdinaryUserRights()
         return;
     EXPECT_EQ(::seteuid(0), 0);
     EXPECT_EQ(::setegid(0), 0);
+}
+
+void swapForLink(const std::string& path, const std::string& target)
+{
+    asOrdinaryUser([&] {
+        EXPECT_EQ(std::rename(path.c_str(), (path + ".swapped").c_str()), 0) << path;
+        EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+    });
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // an ordinary user's rights ("nobody") for those steps when it runs as root; run as an
 // ordinary user it already has them. A test that needs a file of another user can make one
 // only as root (chown), and skips itself otherwise.
+#include <string>
 #include <sys/types.h>
 
 namespace testsupport {
@@ -31,5 +32,10 @@ decltype(auto) asOrdinaryUser(Step&& step)
     OrdinaryUserRights rights;
     return step();
 }
+
+// Another user of a shared folder swaps the file under `path` while it is in use: moves it
+// aside (to `path` + ".swapped") and puts a link to `target` in its place, with nobody's
+// rights when the test runs as root (the folder must then let everyone write).
+void swapForLink(const std::string& path, const std::string& target);
 
 } // namespace testsupport

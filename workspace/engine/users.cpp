@@ -95,16 +95,6 @@ bool UserDatabase::unreadable() const
     return platform::IniFile(m_path).unreadable();
 }
 
-bool UserDatabase::holdsNoUserList() const
-{
-    if (!platform::fileExists(m_path))
-        return false;
-    const platform::IniFile ini(m_path);
-    if (ini.unreadable() || ini.hasSection(IndexSection))
-        return false;
-    return ini.readString(DefaultsSection, EntriesKey) != "0";
-}
-
 namespace {
 
 // The users of [Index]: "<name>=#" lines, or names with a record of their own. The keys
@@ -143,6 +133,25 @@ void writeRecord(platform::IniEdit& ini, const UserRec& rec)
 }
 
 } // namespace
+
+bool UserDatabase::damaged() const
+{
+    if (!platform::fileExists(m_path))
+        return false;
+    const platform::IniFile ini(m_path);
+    if (ini.unreadable() || !indexNames(ini).empty())
+        return false;
+    // No user listed: a first use only when nothing in the file speaks of a user, neither
+    // a count above 0, nor a line in [Index], nor a record. A list that lost its [Index]
+    // keeps at least the "_Entries=0" an emptied database writes.
+    const bool emptied = ini.readString(DefaultsSection, EntriesKey) == "0";
+    if (!emptied && (!ini.hasSection(IndexSection) || ini.hasKey(DefaultsSection, EntriesKey)))
+        return true;
+    if (!ini.entries(IndexSection).empty())
+        return true;
+    const auto sections = ini.sections();
+    return std::any_of(sections.begin(), sections.end(), [](const std::string& s) { return !isReservedUserName(s); });
+}
 
 std::vector<std::string> UserDatabase::names() const
 {
@@ -239,9 +248,9 @@ bool UserSession::LoginUser(LoginAsker& asker)
         return false;
     }
     // Nor is a damaged one: taking it for an empty database would grant every right.
-    if (m_database.holdsNoUserList()) {
-        show(m_database.path() + " holds no user list: login refused", platform::MessageKind::Error);
-        m_log.write("Login Failed, No User List in the User File");
+    if (m_database.damaged()) {
+        show(m_database.path() + " is damaged: login refused", platform::MessageKind::Error);
+        m_log.write("Login Failed, The User File Is Damaged");
         return false;
     }
     if (m_database.empty()) {

@@ -72,6 +72,15 @@ struct Session {
         }
     }
 
+    // The first block is read and corrected in the error dialog.
+    void correctFirstBlock(const std::string& corrected)
+    {
+        input.ReadNextBlock();
+        state.RawBlock = corrected;
+        state.ProgramEdited = true;
+        state.PrevBlock = state.RawBlock;
+    }
+
     double word(const std::string& block, const char* address, int format, int left, int right)
     {
         state.Block = block;
@@ -634,10 +643,7 @@ TEST(WorkCopy, AnEditedProgramKeepsItsModeOrIsRefused)
         ::chmod(folder.file("P.TAP").c_str(), c.mode);
         Session s;
         ASSERT_TRUE(s.input.OpenNCFile(folder.file("P.TAP")));
-        s.input.ReadNextBlock();
-        s.state.RawBlock = "N10 X1.5"; // edited in the error dialog
-        s.state.ProgramEdited = true;
-        s.state.PrevBlock = s.state.RawBlock;
+        s.correctFirstBlock("N10 X1.5");
         EXPECT_EQ(s.input.CloseNCFile(), c.replaced);
         EXPECT_EQ(statOf(folder.file("P.TAP")).st_mode & 07777, c.mode);
         const std::string edited = "N10 X1.5\r\nN20 X2.\r\n";
@@ -661,6 +667,32 @@ TEST(WorkCopy, AnEditedProgramKeepsItsModeOrIsRefused)
     }
 }
 
+// Another user of the folder swaps the work copy for a link to a private file of the
+// runner's after an edit in the error dialog: the program keeps its text and mode, the
+// private file stays out of it, and the user is told.
+TEST(WorkCopy, AWorkCopySwappedDuringTheRunLeavesTheProgramAsItWas)
+{
+    testsupport::TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    const std::string program = "N10 X1.\r\nN20 X2.\r\n";
+    folder.write("P.TAP", program);
+    ::chmod(folder.file("P.TAP").c_str(), 0644);
+    folder.write("notes", "PRIVATE\r\n");
+    ::chmod(folder.file("notes").c_str(), 0600);
+    Session s;
+    ASSERT_TRUE(s.input.OpenNCFile(folder.file("P.TAP")));
+    s.correctFirstBlock("N10 X1.5");
+    testsupport::swapForLink(folder.file("DV.TMP"), folder.file("notes"));
+
+    EXPECT_FALSE(s.input.CloseNCFile());
+    EXPECT_EQ(folder.read("P.TAP"), program);
+    EXPECT_EQ(statOf(folder.file("P.TAP")).st_mode & 07777, 0644u);
+    EXPECT_EQ(folder.read("notes"), "PRIVATE\r\n");
+    ASSERT_EQ(s.prompter.shown.size(), 1u);
+    EXPECT_EQ(s.prompter.shown[0].text,
+              platform::changedScratchFileText(folder.file("DV.TMP")) + "\nNC File Left Unchanged");
+}
+
 // A program in a folder the user may not write (a shop's released programs): the run's
 // work copy is kept in the program's own work folder, and an edit made during the run goes
 // back into the program, which the user may write, in place. With no folder to write, every
@@ -682,12 +714,10 @@ TEST(WorkCopy, AFolderThatCannotBeWrittenKeepsTheEditInTheWorkFolder)
         testsupport::SavingUsersState state; // where a write in place keeps the old text
         testsupport::asOrdinaryUser([&] {
             ASSERT_TRUE(s.input.OpenNCFile(program));
-            s.input.ReadNextBlock();
-            s.state.RawBlock = "N10 X1.5"; // corrected in the error dialog
-            s.state.ProgramEdited = true;
-            s.state.PrevBlock = s.state.RawBlock;
+            s.correctFirstBlock("N10 X1.5");
             EXPECT_EQ(s.input.CloseNCFile(), c == Case::ProgramWritable);
         });
+        ::chmod(shop.file("NC").c_str(), 0755); // so that an ordinary user's run can clean up
         const std::string copyNearProgram = shop.file("NC/DV.TMP");
         switch (c) {
         case Case::ProgramWritable:

@@ -6,6 +6,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/scratch_file.h"
+#include "platform/textfile.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <string>
@@ -177,6 +181,50 @@ TEST(ProgramFolderFiles, AWorkCopyThatCannotBeBesideItsProgramIsInTheProgramFold
         EXPECT_EQ(window.session().state.WorkCopyName, p.folder.file("DV.TMP"));
     });
     ::close(lock);
+}
+
+// A program folder the user may not write: the copy runs in a private folder that goes
+// when it ends. An edit that cannot go back into its write-protected program is kept in
+// the user's own data folder, which the message names and which outlives the program.
+TEST(ProgramFolderFiles, AnEditKeptForTheUserOutlivesTheProgram)
+{
+    ProgramFolder p;
+    testsupport::TempFolder data;
+    ::chmod(data.path().c_str(), 0777);
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    const std::string program = p.folder.file("FACE.TAP");
+    ::chmod(program.c_str(), 0444);
+    ::chmod(p.folder.path().c_str(), 0555);
+    std::vector<std::string> lines = platform::splitLines(p.folder.read("FACE.TAP"));
+    lines[0] = "(CORRECTED)";
+    std::string workFolder;
+    testsupport::asOrdinaryUser([&] {
+        Tmdvform window(p.folder.path(), &p.prompter);
+        workFolder = window.workFolder();
+        ASSERT_TRUE(window.LoadFile(program));
+        RunSession& run = window.session();
+        run.input.ReadNextBlock();
+        run.state.RawBlock = lines[0]; // corrected in the error dialog
+        run.state.ProgramEdited = true;
+        run.state.PrevBlock = run.state.RawBlock;
+        EXPECT_FALSE(run.Close());
+    });
+    ::chmod(p.folder.path().c_str(), 0755);
+    if (saved)
+        ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_NE(workFolder, p.folder.path());
+    EXPECT_FALSE(platform::folderExists(workFolder)); // the private folder went
+    const std::string kept = data.file("marrowin/FACE.TAP.EDITED");
+    EXPECT_EQ(data.read("marrowin/FACE.TAP.EDITED"), platform::joinLinesCrLf(lines));
+    // (Besides the settings that the folder does not let the program save.)
+    const std::string told = "File [" + program + "] Is Write-Protected and Was Not Replaced\n"
+                             "The Program Is Kept In [" + kept + "]";
+    EXPECT_TRUE(std::any_of(p.prompter.shown.begin(), p.prompter.shown.end(),
+                            [&](const auto& shown) { return shown.text == told; }));
 }
 
 } // namespace

@@ -379,8 +379,9 @@ TEST_F(UsersTest, UsersThatCannotBeReadLetNobodyIn)
     EXPECT_EQ(testsupport::readRestored(folder, "TKZPWL.INI"), golden);
 }
 
-// A user file that reads but holds no user list is damaged, not "no users": security stays
-// on. Only an absent file or an emptied database lets the first user in with every right.
+// A user file that reads but lists no user while it speaks of one (or holds no list at all)
+// is damaged, not "no users": security stays on. Only an absent file or an emptied
+// database lets the first user in with every right.
 TEST_F(UsersTest, ADamagedUserFileLetsNobodyIn)
 {
     struct Case {
@@ -393,6 +394,11 @@ TEST_F(UsersTest, ADamagedUserFileLetsNobodyIn)
         {"0 bytes", std::string(), true},
         {"random bytes", std::string("\x89\xd3\x00\x1a\x7f=\xff\r\n\x02\xc4]\x9c", 14), true},
         {"defaults only, entries not 0", std::string("[Defaults]\r\n_Entries=2\r\n"), true},
+        {"index lines lost, record left", std::string("[Index]\r\n[Defaults]\r\n_Entries=1\r\n[ADMIN]\r\nName=ADMIN\r\nLevel=255\r\n"), true},
+        {"index lines lost, count 0, record left", std::string("[Index]\r\n[Defaults]\r\n_Entries=0\r\n[ADMIN]\r\nName=ADMIN\r\n"), true},
+        {"index lines lost, count left", std::string("[Index]\r\n[Defaults]\r\n_Entries=1\r\n"), true},
+        {"index line damaged", std::string("[Index]\r\nADMIN=1\r\n"), true},
+        {"empty index, no count", std::string("[Index]\r\n"), false},
         {"no file", std::nullopt, false},
         {"emptied database", std::string("[Defaults]\r\n_Entries=0\r\n"), false},
         {"empty index", std::string("[Index]\r\n[Defaults]\r\n_Entries=0\r\n"), false},
@@ -411,9 +417,11 @@ TEST_F(UsersTest, ADamagedUserFileLetsNobodyIn)
         EXPECT_EQ(asker.asked, 0);
         if (c.refused) {
             EXPECT_EQ(s.rights(), 0);
-            ASSERT_EQ(prompter.shown.size(), 1u);
-            EXPECT_EQ(prompter.shown[0].text, folder.file("TKZPWL.INI") + " holds no user list: login refused");
-            EXPECT_EQ(logText(), line("Login Failed, No User List in the User File"));
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            if (!prompter.shown.empty()) { // every row is tried
+                EXPECT_EQ(prompter.shown[0].text, folder.file("TKZPWL.INI") + " is damaged: login refused");
+            }
+            EXPECT_EQ(logText(), line("Login Failed, The User File Is Damaged"));
         } else {
             EXPECT_EQ(s.rights(), 0xFFFF);
             EXPECT_TRUE(prompter.shown.empty());
