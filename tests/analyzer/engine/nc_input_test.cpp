@@ -248,13 +248,13 @@ TEST(ReadWordValue, WordsOfChangingBlocksReadInTurn)
     edited.state.Block = "X1 Y2 X3";
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_EQ(edited.state.WordValue, 1.0);
-    edited.state.Block[0] = 'Q';
+    edited.state.Block.put(0, 'Q');
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_EQ(edited.state.WordValue, 3.0);
-    edited.state.Block[7] = '4';
+    edited.state.Block.put(7, '4');
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_EQ(edited.state.WordValue, 4.0);
-    edited.state.Block[6] = 'Y';
+    edited.state.Block.put(6, 'Y');
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_FALSE(edited.state.WordFound);
 
