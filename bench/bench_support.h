@@ -1,19 +1,16 @@
 #pragma once
-// What the run benchmarks share: an operation for every tool, processor time, and the
+// What the run benchmarks share: an operation for every tool, and the
 // input/output floor of a run, timed on this machine beside the run, so that a figure
 // divided by it says the same on a fast machine and a slow one.
 #include "analyzer/engine/run_services.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace bench {
 
@@ -27,68 +24,48 @@ public:
     vork::OperationHome Home(int) const override { return {0, 0, 5}; }
 };
 
-// Wall-clock and processor (user and system) time of this process since construction.
-class Stopwatch {
-public:
-    Stopwatch() : m_start(std::chrono::steady_clock::now()), m_processor(processorNow()) {}
-    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
-    double processorSeconds() const { return processorNow() - m_processor; }
-
-    static double processorNow()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const auto seconds = [](const timeval& t) {
-            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-        };
-        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-    double m_processor;
-};
-
 struct Floor {
     double seconds = 0;
     double processorSeconds = 0;
     bool ok = false;
 };
 
-// The least a run can cost in input and output: reading the program whole and writing
-// `bytes` bytes (the motion file) to `out` through the page cache, in the blocks `cat`
-// and `head` use. `out` is removed afterwards.
+// A word for the shell, quoted as it stands.
+inline std::string ShellWord(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Processor time (user and system) of the children this process has waited for.
+inline double ChildrenProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The least a run can cost in input and output, as the shell's standard tools do it:
+// `cat PROGRAM >/dev/null; head -c BYTES /dev/zero >OUT` (BYTES: the motion file's size),
+// through the page cache. `out` is removed before and after.
 inline Floor MeasureFloor(const std::filesystem::path& program, std::uintmax_t bytes, const std::filesystem::path& out)
 {
-    constexpr std::size_t BlockSize = 128 * 1024;
-    std::vector<char> buffer(BlockSize, '\0');
-    Floor floor;
-    const Stopwatch watch;
-    const int in = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return floor;
-    bool ok = true;
-    for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) != 0;)
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-    ::close(in);
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (o < 0)
-        return floor;
-    for (std::uintmax_t left = bytes; ok && left > 0;) {
-        const ssize_t n = ::write(o, buffer.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(left, BlockSize)));
-        ok = n > 0;
-        left -= ok ? static_cast<std::uintmax_t>(n) : 0;
-    }
-    ok = ::close(o) == 0 && ok;
-    floor.seconds = watch.seconds();
-    floor.processorSeconds = watch.processorSeconds();
     std::error_code error;
     std::filesystem::remove(out, error);
-    floor.ok = ok;
+    const std::string command = "cat " + ShellWord(program.string()) + " >/dev/null && head -c " +
+                                std::to_string(bytes) + " /dev/zero >" + ShellWord(out.string());
+    Floor floor;
+    const double processor = ChildrenProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    floor.ok = std::system(command.c_str()) == 0;
+    floor.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    floor.processorSeconds = ChildrenProcessorSeconds() - processor;
+    std::filesystem::remove(out, error);
     return floor;
 }
 
