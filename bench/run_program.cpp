@@ -2,13 +2,17 @@
 // prints blocks per second and peak memory, first without the data listing, then with it
 // (as the analyzer runs from start-up), and with --dxf also with the DXF output of the path.
 // Each run's processor time (user and system) is printed beside its wall-clock time, since
-// on a loaded machine the wall clock says more about the neighbours than about the run.
-//   bench_run_program [--motion FILE] [--operations FILE.OPF] [--dxf] [--no-listing] PROGRAM.TAP [MACHINE.MCH]
+// on a loaded machine the wall clock says more about the neighbours than about the run,
+// and so is its ratio to the input/output floor timed just after it: reading the program
+// and writing a file the size of the run's output through the page cache.
+//   bench_run_program [--motion FILE] [--keep FOLDER] [--operations FILE.OPF] [--dxf] [--no-listing] PROGRAM.TAP [MACHINE.MCH]
 //   (default machine: "examples/Mill 1.MCH")
 // --motion FILE keeps the run's motion file (VORK.MOT records) at FILE, so that the
-// path can be compared with what other tools make of the same program. --operations
-// runs with the job's operations file; without it every tool has an operation of its own.
-// --no-listing leaves out the run with the data listing (for profiling the plain run).
+// path can be compared with what other tools make of the same program. --keep FOLDER
+// keeps the motion file, the data listing and the DXF file of the runs in FOLDER.
+// --operations runs with the job's operations file; without it every tool has an
+// operation of its own. --no-listing leaves out the data listing (for profiling the plain
+// run): no run with it, and the DXF run goes without it.
 // The program file is run in a copy in a scratch folder (a run rewrites its program
 // through the work copy). When the standalone rs274 interpreter is on PATH it runs the
 // same program for comparison. Exit status: 0 done, 1 a file cannot be read or
@@ -17,6 +21,7 @@
 #include "analyzer/engine/machine_setup.h"
 #include "analyzer/engine/operation_table.h"
 #include "analyzer/engine/run_loop.h"
+#include "bench/bench_support.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,16 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Every tool has an operation, so that every move writes its motion record.
-class EveryToolHasAnOperation : public vork::OperationTable {
-public:
-    int Tooltoopnum(double tool, bool) const override { return static_cast<int>(tool) % 50; }
-    int CurrentOpcolor(int slot) const override { return slot % 15 + 1; }
-    void SetCurrentTIM(int) override {}
-    int OperationNumber(int slot) const override { return slot + 1; }
-    vork::OperationHome Home(int) const override { return {0, 0, 5}; }
-};
 
 // Counts NC errors instead of showing them.
 class ErrorCount : public vork::ErrorReporter {
@@ -53,15 +48,6 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-// A word for the shell, quoted as it stands.
-std::string shellWord(const std::string& word)
-{
-    std::string quoted = "'";
-    for (char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 double runRs274(const std::string& program, const std::filesystem::path& scratch)
 {
     const auto toolTable = scratch / "tools.tbl";
@@ -74,8 +60,8 @@ double runRs274(const std::string& program, const std::filesystem::path& scratch
     const auto home = scratch / "home";
     std::error_code error;
     std::filesystem::create_directories(home, error);
-    const std::string command = "HOME=" + shellWord(home.string()) + " rs274 -g -t " + shellWord(toolTable.string()) +
-                                " " + shellWord(program) + " > /dev/null 2>&1";
+    const std::string command = "HOME=" + bench::ShellWord(home.string()) + " rs274 -g -t " + bench::ShellWord(toolTable.string()) +
+                                " " + bench::ShellWord(program) + " > /dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     const int rc = std::system(command.c_str());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -88,7 +74,9 @@ struct RunFigures {
     double userSeconds = 0;   // processor time in the program
     double systemSeconds = 0; // processor time in the system on its behalf (file reads and writes)
     double processorSeconds() const { return userSeconds + systemSeconds; }
+    bench::Floor floor; // timed just after the run, for the bytes it wrote
     bool ok = false;
+    bool keptAll = true; // --keep could copy every output
 };
 
 struct ProcessorTime {
@@ -117,11 +105,12 @@ std::uintmax_t sizeOf(const std::filesystem::path& file)
 void report(const char* what, const RunFigures& run)
 {
     std::printf("%s: %ld blocks in %.3f s (processor %.3f s: user %.3f, system %.3f), %.0f blocks per second, "
-                "%.0f per processor second, %.3f us a block\n",
+                "%.0f per processor second, %.3f us a block, %s\n",
                 what, run.blocks, run.seconds, run.processorSeconds(), run.userSeconds, run.systemSeconds,
                 run.seconds > 0 ? static_cast<double>(run.blocks) / run.seconds : 0.0,
                 run.processorSeconds() > 0 ? static_cast<double>(run.blocks) / run.processorSeconds() : 0.0,
-                run.blocks > 0 ? run.seconds * 1e6 / static_cast<double>(run.blocks) : 0.0);
+                run.blocks > 0 ? run.seconds * 1e6 / static_cast<double>(run.blocks) : 0.0,
+                bench::OverFloor(run.seconds, run.processorSeconds(), run.floor).c_str());
 }
 
 } // namespace
@@ -130,6 +119,7 @@ int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
     std::string motionCopy;
+    std::string keepFolder;
     std::string operationsFile;
     std::vector<std::string> files;
     bool withDxf = false;
@@ -139,6 +129,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--motion" && i + 1 < argc)
             motionCopy = argv[++i];
+        else if (arg == "--keep" && i + 1 < argc)
+            keepFolder = argv[++i];
         else if (arg == "--operations" && i + 1 < argc)
             operationsFile = argv[++i];
         else if (arg == "--dxf")
@@ -151,7 +143,7 @@ int main(int argc, char** argv)
             files.push_back(arg);
     }
     if (unknownOption || files.empty() || files.size() > 2) {
-        std::fprintf(stderr, "usage: %s [--motion FILE] [--operations FILE.OPF] [--dxf] [--no-listing] PROGRAM.TAP [MACHINE.MCH]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--motion FILE] [--keep FOLDER] [--operations FILE.OPF] [--dxf] [--no-listing] PROGRAM.TAP [MACHINE.MCH]\n", argv[0]);
         return 2;
     }
     const std::string programFile = files[0];
@@ -177,7 +169,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    EveryToolHasAnOperation everyTool;
+    bench::EveryToolHasAnOperation everyTool;
     vork::TOperationTable jobOperations;
     vork::RunServices services;
     services.operations = &everyTool;
@@ -219,6 +211,17 @@ int main(int argc, char** argv)
         figures.blocks = run.state.BlockCount;
         figures.ok = true;
         run.Close();
+        const fs::path outputs[] = {scratch / "VORK.MOT", scratch / "NCCODE.DAT", scratch / "PATH.DXF"};
+        std::uintmax_t written = sizeOf(outputs[0]);
+        if (listing)
+            written += sizeOf(outputs[1]);
+        if (dxf)
+            written += sizeOf(outputs[2]);
+        figures.floor = bench::MeasureFloor(programFile, written, scratch / "FLOOR.OUT");
+        if (!keepFolder.empty())
+            for (const fs::path& output : outputs)
+                if ((output != outputs[1] || listing) && (output != outputs[2] || dxf) && !bench::KeepCopy(output, keepFolder))
+                    figures.keptAll = false;
         return figures;
     };
     const RunFigures plain = runOnce(false, false);
@@ -239,8 +242,8 @@ int main(int argc, char** argv)
     }
     RunFigures drawn;
     if (withDxf) {
-        drawn = runOnce(true, true);
-        report("with listing and DXF", drawn);
+        drawn = runOnce(withListing, true);
+        report(withListing ? "with listing and DXF" : "with DXF", drawn);
         std::printf("DXF file: %llu bytes\n", static_cast<unsigned long long>(sizeOf(scratch / "PATH.DXF")));
     }
     if (!motionCopy.empty()) {
@@ -252,12 +255,21 @@ int main(int argc, char** argv)
         }
         std::printf("motion file kept: %s\n", motionCopy.c_str());
     }
+    if (!plain.keptAll || !listed.keptAll || !drawn.keptAll) {
+        std::fprintf(stderr, "%s: cannot keep the outputs in %s\n", argv[0], keepFolder.c_str());
+        fs::remove_all(scratch, error);
+        return 1;
+    }
     std::printf("NC errors: %ld\n", errors.count);
     std::printf("blocks: %ld\nseconds: %.3f\nprocessor seconds: %.3f\nblocks per second: %.0f\n"
-                "blocks per processor second: %.0f\npeak memory: %ld kB\n",
+                "blocks per processor second: %.0f\npeak memory: %ld kB\n"
+                "floor seconds: %.3f\nfloor processor seconds: %.3f\ntimes the floor: %.2f\n"
+                "processor times the floor's: %.2f\n",
                 blocks, seconds, plain.processorSeconds(), seconds > 0 ? static_cast<double>(blocks) / seconds : 0.0,
                 plain.processorSeconds() > 0 ? static_cast<double>(blocks) / plain.processorSeconds() : 0.0,
-                peakKilobytes());
+                peakKilobytes(), plain.floor.seconds, plain.floor.processorSeconds,
+                plain.floor.seconds > 0 ? seconds / plain.floor.seconds : 0.0,
+                plain.floor.processorSeconds > 0 ? plain.processorSeconds() / plain.floor.processorSeconds : 0.0);
 
     if (std::system("command -v rs274 > /dev/null 2>&1") == 0) {
         const double theirs = runRs274(program.string(), scratch);
@@ -266,7 +278,8 @@ int main(int argc, char** argv)
             if (withListing)
                 std::printf("rs274 / ours with listing: %.2f\n", theirs / listed.seconds);
             if (withDxf)
-                std::printf("rs274 / ours with listing and DXF: %.2f\n", theirs / drawn.seconds);
+                std::printf("rs274 / ours with %s: %.2f\n", withListing ? "listing and DXF" : "DXF",
+                            theirs / drawn.seconds);
         }
         else
             std::printf("rs274 failed on the program\n");

@@ -403,7 +403,7 @@ bool ArcInterpolator::drawArc(Arc& arc)
         return false;
     drawing.Setlinestyle(0);
 
-    if (!arc.degenerate) {
+    if (!arc.degenerate && drawing.KeepsPicture()) {
         const double rise = arc.end[p.third] - arc.start[p.third];
         PathArc path;
         path.plane = arc.plane;

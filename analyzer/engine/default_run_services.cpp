@@ -28,6 +28,7 @@ public:
     int GetColor() const override { return m_color; }
     void Setlinestyle(int) override {}
     double Getscale() const override { return 1.0; }
+    bool KeepsPicture() const override { return false; }
     void DrawArrow(double, double, double, double) override {}
     void DrawCross(double, double, double) override {}
     void DrawThread(double, double, double, double, double, bool) override {}

@@ -404,7 +404,7 @@ bool BlockInterpreter::interpretBlock()
             }
         }
         if (const std::size_t g = s.Block.find('G'); g != std::string::npos)
-            s.Block[g] = 'D';
+            s.Block.put(g, 'D');
     }
     if (!readGWords())
         return false;
@@ -615,7 +615,7 @@ bool BlockInterpreter::readPeckIncrement()
     if (bridgeport) {
         marked = s.Block.find('Z');
         if (marked != std::string::npos)
-            s.Block[marked] = '~';
+            s.Block.put(marked, '~');
         if (s.Block.find('Z') == std::string::npos && reportError(17))
             return false;
     }
@@ -625,7 +625,7 @@ bool BlockInterpreter::readPeckIncrement()
     else if (reportError(17))
         return false;
     if (marked != std::string::npos && marked < s.Block.size() && s.Block[marked] == '~')
-        s.Block[marked] = 'Z';
+        s.Block.put(marked, 'Z');
     return true;
 }
 
@@ -719,7 +719,7 @@ bool BlockInterpreter::readAxes()
     if (!positioned || s.HomeReturnTool)
         return true;
     if (m_setup.PostOption == 1)
-        NCInput::SlashToIncremental(s.Block);
+        s.Block.edit(NCInput::SlashToIncremental);
     double* current[3] = {&s.CurX, &s.CurY, &s.CurZ};
     const double previous[3] = {s.PrevX, s.PrevY, s.PrevZ};
     const double offset[3] = {s.OffX, s.OffY, s.OffZ};

@@ -14,27 +14,32 @@ class RecordWriter {
 public:
     explicit RecordWriter(std::array<std::uint8_t, MotionRecordSize>& bytes) : m_bytes(bytes) {}
     void u8(std::uint8_t v) { m_bytes[m_at++] = v; }
-    void i16(std::int16_t v)
-    {
-        const auto u = static_cast<std::uint16_t>(v);
-        u8(static_cast<std::uint8_t>(u & 0xFF));
-        u8(static_cast<std::uint8_t>(u >> 8));
-    }
-    void f64(double v)
-    {
-        const auto u = std::bit_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            u8(static_cast<std::uint8_t>(u >> (8 * i)));
-    }
+    void i16(std::int16_t v) { little(static_cast<std::uint16_t>(v)); }
+    void f64(double v) { little(std::bit_cast<std::uint64_t>(v)); }
+    // The bytes start zeroed: the text's unused characters stay 0.
     void shortString(const std::string& s)
     {
         const std::size_t n = std::min(s.size(), MotionTextLength);
         u8(static_cast<std::uint8_t>(n));
-        for (std::size_t i = 0; i < MotionTextLength; ++i)
-            u8(i < n ? static_cast<std::uint8_t>(s[i]) : 0);
+        std::memcpy(m_bytes.data() + m_at, s.data(), n);
+        m_at += MotionTextLength;
     }
 
 private:
+    // A run writes a record for every move: on a little-endian machine an integer's
+    // bytes are copied as they lie.
+    template <typename Unsigned>
+    void little(Unsigned u)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_bytes.data() + m_at, &u, sizeof u);
+            m_at += sizeof u;
+        } else {
+            for (std::size_t i = 0; i < sizeof u; ++i)
+                u8(static_cast<std::uint8_t>(u >> (8 * i)));
+        }
+    }
+
     std::array<std::uint8_t, MotionRecordSize>& m_bytes;
     std::size_t m_at = 0;
 };
@@ -116,6 +121,7 @@ bool MotionFile::recreate(const std::string& path)
     if (path.empty())
         return false;
     m_file = platform::createScratchStream(path);
+    m_pending.reserve(PendingBytes + MotionRecordSize);
     return m_file != nullptr;
 }
 
@@ -124,21 +130,35 @@ void MotionFile::append(const TMotionRecord& record)
     if (!m_file)
         return;
     const auto bytes = EncodeMotionRecord(record);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    if (m_pending.size() >= PendingBytes)
+        writePending();
+}
+
+void MotionFile::writePending()
+{
+    if (!m_pending.empty() && std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
         m_failed = true;
+    m_pending.clear();
 }
 
 bool MotionFile::flush()
 {
-    if (m_file && std::fflush(m_file) != 0)
-        m_failed = true;
+    if (m_file) {
+        writePending();
+        if (std::fflush(m_file) != 0)
+            m_failed = true;
+    }
     return !m_failed;
 }
 
 bool MotionFile::close()
 {
-    if (m_file && std::fclose(m_file) != 0)
-        m_failed = true;
+    if (m_file) {
+        writePending();
+        if (std::fclose(m_file) != 0)
+            m_failed = true;
+    }
     m_file = nullptr;
     return !m_failed;
 }

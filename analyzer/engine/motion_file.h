@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vork {
 
@@ -65,7 +66,12 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    // Records are handed to the file in blocks of about this size, not one by one.
+    static constexpr std::size_t PendingBytes = 64 * 1024;
+    void writePending();
+
     std::FILE* m_file = nullptr;
+    std::vector<std::uint8_t> m_pending;
     std::string m_path;
     bool m_failed = false;
 };

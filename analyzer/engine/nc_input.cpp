@@ -108,7 +108,7 @@ bool NCInput::readNextLine()
     TRunState& s = m_state;
     while (s.SubLevel > 0) {
         platform::LineReader& file = s.SubFile[static_cast<std::size_t>(s.SubLevel)];
-        if (file.readLine(s.Block))
+        if (s.Block.edit([&](std::string& line) { return file.readLine(line); }))
             return true;
         int& repeats = s.SubRepeat[static_cast<std::size_t>(s.SubLevel)];
         // A repetition that would read no line ends the call: an empty file called
@@ -123,7 +123,7 @@ bool NCInput::readNextLine()
     }
     if (s.TypedEntry)
         return true; // the line is asked for
-    if (s.NCFile.readLine(s.Block))
+    if (s.Block.edit([&](std::string& line) { return s.NCFile.readLine(line); }))
         return true;
     s.EndOfProgram = true;
     s.Mode = ModeLinear;
@@ -135,7 +135,9 @@ void NCInput::fetchBlockLine()
     TRunState& s = m_state;
     if (s.TypedEntry && s.SubLevel == 0) {
         s.Block = " ";
-        if (!m_services.prompter || !m_services.prompter->inputString("Input", "New Line", s.Block)) {
+        platform::Prompter* prompter = m_services.prompter;
+        if (!prompter ||
+            !s.Block.edit([&](std::string& line) { return prompter->inputString("Input", "New Line", line); })) {
             s.Block = " ";
             s.SegmentEnd = true;
         } else if (!s.Block.empty() && s.Block[0] == '@') {
@@ -159,12 +161,14 @@ void NCInput::fetchBlockLine()
 void NCInput::cleanBlock()
 {
     TRunState& s = m_state;
-    std::string& b = s.Block;
+    NCBlock& b = s.Block;
     if (m_setup.I(126) == 7) {
-        UpperCaseInPlace(b);
-        ConvertDelimitedLine(b, m_setup.S(41));
+        b.edit([&](std::string& text) {
+            UpperCaseInPlace(text);
+            ConvertDelimitedLine(text, m_setup.S(41));
+        });
     }
-    if (b.find("DRAW") != std::string::npos)
+    if (b.find("DRAW") != NCBlock::npos)
         b.clear();
     const std::string& altStart = m_setup.S(26);
     if (occurs(b, altStart))
@@ -173,10 +177,10 @@ void NCInput::cleanBlock()
     if (occurs(b, start)) {
         const std::size_t from = b.find(start);
         const std::string& stop = m_setup.S(25);
-        const std::size_t to = stop.empty() ? std::string::npos : b.find(stop, from + start.size());
-        b.erase(from, to == std::string::npos ? std::string::npos : to + stop.size() - from);
+        const std::size_t to = stop.empty() ? NCBlock::npos : b.find(stop, from + start.size());
+        b.erase(from, to == NCBlock::npos ? NCBlock::npos : to + stop.size() - from);
     }
-    if (b.find('<') != std::string::npos)
+    if (b.find('<') != NCBlock::npos)
         runDirective();
 }
 

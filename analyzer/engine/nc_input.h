@@ -3,6 +3,8 @@
 // a sub-program file or typed in), cleaning them, keeping the work copy DV.TMP through
 // which edits made during the run reach the NC file, and reading address words by the
 // number formats of the simulated control.
+#include "analyzer/engine/nc_block.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -92,6 +94,10 @@ private:
 inline bool occurs(std::string_view text, std::string_view part)
 {
     return !part.empty() && text.find(part) != std::string_view::npos;
+}
+inline bool occurs(const NCBlock& block, std::string_view part)
+{
+    return !part.empty() && block.find(part) != NCBlock::npos;
 }
 
 } // namespace vork

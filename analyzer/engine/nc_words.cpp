@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -150,18 +149,6 @@ std::optional<PlainNumber> readPlainNumber(const std::string& block, std::size_t
     return n;
 }
 
-// Where `address` first occurs in the block; an empty address never occurs. A one-letter
-// address, as nearly all are, is one scan for a character. (An index of the block's letters
-// would have to be checked against the block at every read, since the interpreter edits
-// the block in place between reads: that check costs as much as this scan.)
-std::size_t findAddress(const std::string& block, std::string_view address)
-{
-    if (address.size() != 1)
-        return address.empty() ? std::string::npos : block.find(address);
-    const void* at = std::memchr(block.data(), address[0], block.size());
-    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - block.data()) : std::string::npos;
-}
-
 // Addresses whose numbers have no fraction: mixed formats read them as written.
 bool isWholeNumberLetter(char letter)
 {
@@ -177,8 +164,9 @@ void NCInput::ReadWordValue(std::string_view address, int format, int left, int 
 {
     if (address.size() > MaxAddressLength)
         address = address.substr(0, MaxAddressLength);
-    const std::size_t at = findAddress(m_state.Block, address);
-    if (at == std::string::npos)
+    // The block's index answers, however many addresses are looked for.
+    const std::size_t at = address.empty() ? NCBlock::npos : m_state.Block.find(address);
+    if (at == NCBlock::npos)
         m_state.WordFound = false; // the most common answer, given without a call
     else
         readWordAt(at, address[0], format, left, right);
@@ -202,7 +190,8 @@ void NCInput::readWordAt(std::size_t at, char letter, int format, int left, int 
     const std::size_t from = at + 1;
     left = std::clamp(left, 0, 15);
     right = std::clamp(right, 0, 15);
-    if (const auto plain = readPlainNumber(s.Block, from)) {
+    const std::string& block = s.Block;
+    if (const auto plain = readPlainNumber(block, from)) {
         const int plainFormat = effectiveFormat(letter, format, plain->point);
         if (plainFormat == FormatDecimal || !plain->point) {
             if (const auto value = plain->value(plainFormat, left, right)) {
@@ -212,7 +201,7 @@ void NCInput::readWordAt(std::size_t at, char letter, int format, int left, int 
         }
     }
 
-    readWordText(s.Block.substr(from, numberTextEnd(s.Block, from) - from), letter, format, left, right);
+    readWordText(block.substr(from, numberTextEnd(block, from) - from), letter, format, left, right);
 }
 
 // The general reading of a word's number text, for every text however written.
@@ -281,16 +270,16 @@ std::size_t gWordEnd(const std::string& block, std::size_t g)
 
 void NCInput::StripGWord()
 {
-    std::string& b = m_state.Block;
+    NCBlock& b = m_state.Block;
     const std::size_t g = b.find('G');
-    if (g != std::string::npos)
+    if (g != NCBlock::npos)
         b.erase(g, gWordEnd(b, g) - g);
 }
 
 bool NCInput::ReadGWords(const std::function<bool(double)>& apply, bool firstOnly)
 {
     TRunState& s = m_state;
-    std::string& b = s.Block;
+    const std::string& b = s.Block.str(); // G words lie near each other: scanned for, not looked up
     // Each word read is blanked where it stands and the blanks are taken out once at the
     // end, so a block of any number of G words is read in one pass. Blanks read as
     // nothing inside a number, so the words read meanwhile come out as after deleting.
@@ -315,25 +304,29 @@ bool NCInput::ReadGWords(const std::function<bool(double)>& apply, bool firstOnl
         if (g == std::string::npos)
             break;
         from = gWordEnd(b, g);
-        std::fill(b.begin() + static_cast<std::ptrdiff_t>(g), b.begin() + static_cast<std::ptrdiff_t>(from), ' ');
+        s.Block.edit([&](std::string& text) {
+            std::fill(text.begin() + static_cast<std::ptrdiff_t>(g), text.begin() + static_cast<std::ptrdiff_t>(from), ' ');
+        });
         if (compact)
             blanked.emplace_back(g, from);
         if (firstOnly)
             break;
     }
-    if (compact && !blanked.empty()) {
-        std::size_t kept = std::min(blanked.front().first, b.size());
-        for (std::size_t k = 0; k < blanked.size(); ++k) {
-            const std::size_t start = std::min(blanked[k].second, b.size());
-            const std::size_t end = k + 1 < blanked.size() ? std::min(blanked[k + 1].first, b.size()) : b.size();
-            if (start < end) {
-                std::copy(b.begin() + static_cast<std::ptrdiff_t>(start), b.begin() + static_cast<std::ptrdiff_t>(end),
-                          b.begin() + static_cast<std::ptrdiff_t>(kept));
-                kept += end - start;
+    if (compact && !blanked.empty())
+        s.Block.edit([&](std::string& text) {
+            std::size_t kept = std::min(blanked.front().first, text.size());
+            for (std::size_t k = 0; k < blanked.size(); ++k) {
+                const std::size_t start = std::min(blanked[k].second, text.size());
+                const std::size_t end = k + 1 < blanked.size() ? std::min(blanked[k + 1].first, text.size()) : text.size();
+                if (start < end) {
+                    std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
+                              text.begin() + static_cast<std::ptrdiff_t>(end),
+                              text.begin() + static_cast<std::ptrdiff_t>(kept));
+                    kept += end - start;
+                }
             }
-        }
-        b.resize(std::min(kept, b.size()));
-    }
+            text.resize(std::min(kept, text.size()));
+        });
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     {
         ForEachArcChord(arc, Getscale(), [this](double x, double y, double z) { Lineto(x, y, z); });
     }
+    // False for a drawing that keeps no picture and no display file: an arc's chords
+    // would go nowhere, so they are not worked out; its line to the end point still is.
+    virtual bool KeepsPicture() const { return true; }
     virtual void DrawArrow(double x, double y, double z, double angle) = 0;
     virtual void DrawCross(double x, double y, double z) = 0;
     virtual void DrawThread(double sx, double sy, double fx, double fy, double lead, bool external) = 0;

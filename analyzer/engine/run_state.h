@@ -3,6 +3,7 @@
 // input side (block texts, the NC file, sub-program files, the work copy), the simulated
 // machine (modal state, positions, feeds and speeds, cycle fields), the times of the run
 // and the flags through which the main window and the block loop act on each other.
+#include "analyzer/engine/nc_block.h"
 #include "platform/linestream.h"
 
 #include <array>
@@ -56,7 +57,7 @@ struct TToolTimeTable {
 
 struct TRunState {
     // ---- Input and files ----
-    std::string Block;       // the block being interpreted; words are deleted as used
+    NCBlock Block;           // the block being interpreted; words are deleted as used
     std::string RawBlock;    // the line as read; what reaches the work copy
     std::string PrevBlock;   // raw text of the previous block, written at the next fetch
     bool WordFound = false;

@@ -1,6 +1,8 @@
 #include "analyzer/engine/arcs.h"
 
 #include "math/engine/mathlib.h"
+#include "analyzer/engine/analyzer_settings.h"
+#include "analyzer/engine/default_run_services.h"
 #include "analyzer/engine/motion_file.h"
 #include "analyzer/engine/run_loop.h"
 #include "platform/textfile.h"
@@ -409,6 +411,38 @@ TEST(ArcDrawing, ChordsHelixAndFullCircle)
     EXPECT_NEAR(full.lines()[0][1], -std::sin(5 * vork::Pi / 180), 1e-9); // clockwise first
     EXPECT_NEAR(full.state().MoveLength, vork::TwoPi, 1e-9);
     EXPECT_EQ(full.drawing.calls.back().rfind("arrow 1 0 ", 0), 0u);
+}
+
+// A drawing that keeps no picture gets each arc's line to its end and nothing of its
+// chords, plain or turned by the rotary axes; what the run records stays the same.
+TEST(ArcDrawing, NoChordsForADrawingWithoutAPicture)
+{
+    const std::vector<std::string> blocks = {"T1", "G00 X1. Y0. Z0.", "G03 X0. Y1. Z-1. I-1. J0. F10.",
+                                             "G02 X1. Y0. I0. J-1.", "G02 X1. Y0. I-1. J0."};
+    for (const bool rotary : {false, true}) {
+        ArcRun pictured, headless;
+        headless.drawing.keepsPicture = false;
+        for (ArcRun* run : {&pictured, &headless}) {
+            run->session->settings.useRotary = rotary;
+            run->run(blocks);
+        }
+        EXPECT_EQ(headless.errors.numbers(), std::vector<int>{15}) << rotary; // the full circle, drawn still
+        EXPECT_GT(pictured.lines().size(), 50u) << rotary;
+        EXPECT_EQ(headless.lines(), (std::vector<Point>{{0, 1, -1}, {1, 0, -1}, {1, 0, -1}})) << rotary;
+        const auto recorded = pictured.records(), kept = headless.records();
+        ASSERT_EQ(recorded.size(), kept.size());
+        for (std::size_t k = 0; k < recorded.size(); ++k)
+            EXPECT_EQ(vork::EncodeMotionRecord(recorded[k]), vork::EncodeMotionRecord(kept[k])) << k;
+        ASSERT_EQ(pictured.dxf.elements.size(), headless.dxf.elements.size());
+        EXPECT_EQ(pictured.state().MoveLength, headless.state().MoveLength);
+    }
+
+    // The run's own drawing, where the caller gives none, keeps no picture.
+    vork::TMachineSetup machine = runtest::defaultMachine();
+    vork::TRunState state;
+    vork::AnalyzerSettings settings;
+    vork::DefaultRunServices defaults(state, machine, settings);
+    EXPECT_FALSE(defaults.complete({}).drawing->KeepsPicture());
 }
 
 TEST(ArcDrawing, ArrowAtTheEndLeansIntoTheArc)

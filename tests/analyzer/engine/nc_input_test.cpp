@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -258,13 +259,13 @@ TEST(ReadWordValue, WordsOfChangingBlocksReadInTurn)
     edited.state.Block = "X1 Y2 X3";
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_EQ(edited.state.WordValue, 1.0);
-    edited.state.Block[0] = 'Q';
+    edited.state.Block.put(0, 'Q');
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_EQ(edited.state.WordValue, 3.0);
-    edited.state.Block[7] = '4';
+    edited.state.Block.put(7, '4');
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_EQ(edited.state.WordValue, 4.0);
-    edited.state.Block[6] = 'Y';
+    edited.state.Block.put(6, 'Y');
     edited.input.ReadWordValue("X", 0, 3, 4);
     EXPECT_FALSE(edited.state.WordFound);
 
@@ -359,6 +360,57 @@ TEST(BlockText, GWordsAreReadInTurnAndDeleted)
     retry.state.Block = "G04 G01";
     EXPECT_FALSE(retry.input.ReadGWords([](double) { return false; }, false));
     EXPECT_EQ(retry.state.Block, "G04 G01");
+}
+
+// Words are looked up in an index of the block made at the first look after a change:
+// each way the run changes the block in place is followed by reads that must see the
+// change, with the index made just before it.
+TEST(BlockText, WordsReadAfterEachKindOfEdit)
+{
+    const auto readGWords = [](bool firstOnly) {
+        return [firstOnly](Session& s) { s.input.ReadGWords([](double) { return true; }, firstOnly); };
+    };
+    const struct {
+        const char* name;
+        const char* block;
+        std::function<void(Session&)> edit;
+        const char* address;
+        double value; // -12345: not found
+    } cases[] = {
+        {"G word stripped", "G01 X1. G02 Y2.", [](Session& s) { s.input.StripGWord(); }, "G", 2},
+        {"G words read and deleted", "G91 G01 X1.", readGWords(false), "G", -12345},
+        {"G words read and deleted, the rest", "G91 G01 X1.", readGWords(false), "X", 1},
+        {"first G word read and deleted", "G91 G01 X1.", readGWords(true), "G", 1},
+        {"a rapid string cut out", "X3. RAPID X4.", [](Session& s) { s.state.Block.erase(0, 4); }, "X", 4},
+        {"a letter put over another", "Z1. Y2. Z3.", [](Session& s) { s.state.Block.put(0, '~'); }, "Z", 3},
+        {"a letter put back", "~1. Y2. Z3.", [](Session& s) { s.state.Block.put(0, 'Z'); }, "Z", 1},
+        {"slashes made incremental", "X1.5/ Y2.", [](Session& s) { s.state.Block.edit(vork::NCInput::SlashToIncremental); }, "U", 1.5},
+        {"the raw block put back", "X2.", [](Session& s) { s.state.Block = s.state.RawBlock; }, "X", 7},
+        {"cleared", "X2.", [](Session& s) { s.state.Block.clear(); }, "X", -12345},
+    };
+    for (const auto& c : cases) {
+        Session s;
+        s.state.RawBlock = "N1 X7";
+        s.state.Block = c.block;
+        s.input.ReadWordValue(c.address, 0, 3, 4); // the index made before the edit
+        c.edit(s);
+        s.input.ReadWordValue(c.address, 0, 3, 4);
+        EXPECT_EQ(s.state.WordFound ? s.state.WordValue : -12345.0, c.value) << c.name;
+    }
+
+    // Blocks fetched one after the other, the second cleaned of a message in place.
+    testsupport::TempFolder folder;
+    folder.write("P.TAP", "X1. Y5.\r\nX3. (NOTE) Y2. Y9.\r\n");
+    Session run;
+    run.input.OpenNCFile(folder.file("P.TAP"));
+    run.input.ReadNextBlock();
+    run.input.ReadWordValue("Y", 0, 3, 4);
+    EXPECT_EQ(run.state.WordValue, 5.0);
+    run.input.ReadNextBlock();
+    run.input.ReadWordValue("Y", 0, 3, 4);
+    EXPECT_EQ(run.state.WordValue, 2.0);
+    run.input.ReadWordValue("X", 0, 3, 4);
+    EXPECT_EQ(run.state.WordValue, 3.0);
 }
 
 TEST(BlockText, StripGWordAndControlRewrites)

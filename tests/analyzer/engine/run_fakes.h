@@ -67,6 +67,9 @@ public:
     // Measuring, the drawing window draws nothing: neither does this.
     void SetMeasuring(bool on) override { measuring = on; }
     bool measuring = false;
+    // A drawing with no picture behind it (a headless run) when off.
+    bool KeepsPicture() const override { return keepsPicture; }
+    bool keepsPicture = true;
 
     void draw(std::string call)
     {
