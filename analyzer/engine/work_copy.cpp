@@ -188,7 +188,10 @@ bool NCInput::replaceNCFileByWorkCopy()
     }
     const platform::ReplaceResult result = platform::replaceFile(s.NCFileName, *bytes);
     if (!result) {
-        const std::string why = result.status == platform::ReplaceResult::Status::WriteProtected
+        // A refusal says itself why; a failure names the program, not the temporary file.
+        const bool refused = result.status == platform::ReplaceResult::Status::WriteProtected ||
+                             result.status == platform::ReplaceResult::Status::NoRecoveryCopy;
+        const std::string why = refused
                                     ? result.error
                                     : "Cannot Write [" + s.NCFileName + "]: " + reasonOf(result.error);
         s.WorkCopyName = keepWorkCopy(s.WorkCopyName, s.NCFileName);
