@@ -205,7 +205,8 @@ void TGridForm::createWidgets()
         return page;
     };
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(control, "&Control Panel");
+    // Alt+C belongs to the Compare (Cancel) button.
+    m_tabs->addTab(control, "Contro&l Panel");
     m_tabs->addTab(radioPage("Difference Lines Displayed:",
                              {"Lines from &both files", "F&irst file lines only", "&Second file lines only"},
                              m_diffGroup),

@@ -4,6 +4,7 @@
 #include "platform/ini.h"
 #include "platform/qt/latin1.h"
 #include "platform/textfile.h"
+#include "support/menu_accelerators.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 #include "program_folder_rig.h"
@@ -169,6 +170,16 @@ TEST_F(CompareWindowTest, StatesEnableTheCommandsAsTheTableSays)
         EXPECT_EQ(form->RunBtn()->text(), r.caption);
         EXPECT_EQ(form->tabs()->currentIndex(), 0);
         EXPECT_FALSE(form->DownButton()->isEnabled()); // no differences found yet
+    }
+}
+
+// Alt and a letter reach one thing only, the Compare button in either of its captions too.
+TEST_F(CompareWindowTest, EveryKeyOfTheWindowIsItsOwn)
+{
+    for (const int state : {1, 3}) {
+        SCOPED_TRACE(state);
+        form->SetCompareState(state);
+        EXPECT_EQ(testsupport::windowAcceleratorClashes(form.get()), std::vector<std::string>{});
     }
 }
 
