@@ -8,8 +8,9 @@
 // 300 scattered one-line edits and a block of 2,000 lines inserted in the middle. A third
 // is a program of repeated operations (tool changes, one pocket body, one hole pattern)
 // edited as a shop does, operations copied among the edits; a fourth compares two such
-// programs that share their kinds of lines but nothing else. The last columns give the
-// lines the compare marks and the lines diff marks ("<" and ">").
+// programs that share their kinds of lines but nothing else, and a fifth a program
+// compared with a copy of itself. The last columns give the lines the compare marks and
+// the lines diff marks ("<" and ">").
 #include "workspace/engine/file_compare.h"
 
 #include <algorithm>
@@ -206,13 +207,23 @@ int main(int argc, char** argv)
     const long idle = inChild([](int) {}, pipeEnds[1]);
     std::printf("%-10s %8s %10s %10s %10s %7s %10s %10s %8s %8s %8s\n", "case", "lines", "compare s", "all s",
                 "diff s", "ratio", "compare MB", "diff MB", "blocks", "marked", "diff's");
-    const char* const names[] = {"scattered", "insertion", "repeated", "unrelated"};
-    for (int kind = 0; kind < 4; ++kind)
+    const char* const names[] = {"scattered", "insertion", "repeated", "unrelated", "identical"};
+    for (int kind = 0; kind < 5; ++kind)
     for (long lines : sizes) {
-        if (kind < 2)
+        if (kind < 2) {
             (kind == 0 ? writePair : writeInsertionPair)(lines, older, newer);
-        else
+        } else if (kind < 4) {
             writeRepeatedPair(lines, older, newer, kind == 3);
+        } else {
+            writePair(lines, older, newer);
+            std::FILE* from = std::fopen(older.c_str(), "rb");
+            std::FILE* to = std::fopen(newer.c_str(), "wb");
+            char buffer[1 << 16];
+            while (std::size_t got = std::fread(buffer, 1, sizeof buffer, from))
+                std::fwrite(buffer, 1, got, to);
+            std::fclose(from);
+            std::fclose(to);
+        }
         // The best of a few runs of each: the machine may be busy with other work.
         double figures[4] = {1e9, 1e9, 0, 0};
         double diffSeconds = 1e9;

@@ -445,8 +445,8 @@ void TGridForm::CompareFiles()
 
     mrw::CompareHooks hooks;
     hooks.clock = m_hooks.clock;
-    hooks.progress = [&](int pass, double percent, bool cancelOffered) {
-        setStatus(platform::format("  Pass %d  %3.1f %%", {pass, percent}));
+    hooks.progress = [&](mrw::CompareStage stage, double percent, bool cancelOffered) {
+        setStatus(mrw::ProgressText(stage, percent));
         QCoreApplication::processEvents();
         if (cancelOffered && m_state == 2) {
             SetCompareState(3);

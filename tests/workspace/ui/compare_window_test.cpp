@@ -284,7 +284,8 @@ TEST_F(CompareWindowTest, CutRemovesExactlyTheSelectedRows)
 TEST_F(CompareWindowTest, CancelIsOfferedAfterThreeSecondsAndEndsTheRun)
 {
     const std::string a = write("A.TAP", numbered(2000, [](int i) { return "N" + std::to_string(i); }));
-    const std::string b = write("B.TAP", numbered(2000, [](int i) { return "N" + std::to_string(i); }));
+    // Every line edited, so the run walks them one by one.
+    const std::string b = write("B.TAP", numbered(2000, [](int i) { return "N" + std::to_string(i) + " M08"; }));
     drop({QString::fromStdString(a), QString::fromStdString(b)});
     const std::string c = write("C.TAP", "X\r\n");
     std::vector<int> states;
