@@ -159,7 +159,9 @@ void TSourceList::Unload()
 {
     // Given back, not only emptied: a large program is read again into fresh memory.
     m_bytes = std::string();
-    m_starts = std::vector<std::uint32_t>{0};
+    m_starts = std::vector<std::uint32_t>();
+    m_indexed = false;
+    m_count = 0;
 }
 
 void TSourceList::Load(const std::function<void(std::size_t bytes, std::size_t size)>& tick)
@@ -194,15 +196,16 @@ void TSourceList::Load(const std::function<void(std::size_t bytes, std::size_t s
     SetText(std::move(bytes));
 }
 
-void TSourceList::SetText(std::string bytes)
+namespace {
+
+// Calls `lineStart` with where each line after the first starts (CR LF, LF or a lone CR
+// end a line), and with the end of the bytes when the last line has no line end.
+template <class LineStart>
+void forEachLineStart(std::string_view bytes, LineStart lineStart)
 {
-    m_bytes = std::move(bytes);
-    const std::size_t size = m_bytes.size();
-    m_starts.clear();
-    m_starts.reserve(static_cast<std::size_t>(std::count(m_bytes.begin(), m_bytes.end(), '\n')) + 2);
-    m_starts.push_back(0);
+    const std::size_t size = bytes.size();
+    const char* const text = bytes.data();
     std::size_t begin = 0;
-    const char* const text = m_bytes.data();
     for (std::size_t i = 0; i < size; ++i) {
         // Eight bytes at a time to the first that may end a line (one below 14; the first
         // byte the test marks is always such a byte).
@@ -221,14 +224,40 @@ void TSourceList::SetText(std::string bytes)
         const char c = text[i];
         if (c != '\n' && c != '\r')
             continue;
-        if (c == '\r' && i + 1 < size && m_bytes[i + 1] == '\n')
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
             ++i;
         begin = i + 1;
-        m_starts.push_back(static_cast<std::uint32_t>(begin));
+        lineStart(begin);
     }
     if (begin < size)
-        m_starts.push_back(static_cast<std::uint32_t>(size));
+        lineStart(size);
+}
+
+} // namespace
+
+void TSourceList::SetText(std::string bytes)
+{
+    m_bytes = std::move(bytes);
+    // Counted now, found when a line is first asked for: a file compared with an exact
+    // copy of itself never needs its lines apart.
+    m_count = 0;
+    forEachLineStart(m_bytes, [this](std::size_t) { ++m_count; });
+    m_starts.clear();
+    m_indexed = false;
     Reset();
+}
+
+void TSourceList::index() const
+{
+    m_starts.reserve(static_cast<std::size_t>(m_count) + 1);
+    m_starts.push_back(0);
+    forEachLineStart(m_bytes, [this](std::size_t start) { m_starts.push_back(static_cast<std::uint32_t>(start)); });
+    m_indexed = true;
+}
+
+bool TSourceList::SameText(const TSourceList& other) const
+{
+    return m_bytes == other.m_bytes;
 }
 
 void TSourceList::Reset()
@@ -286,6 +315,8 @@ std::string_view TSourceList::Line(long i) const
 {
     if (i < 0 || i >= Count())
         return {};
+    if (!m_indexed)
+        index();
     const std::size_t begin = m_starts[static_cast<std::size_t>(i)];
     std::size_t end = m_starts[static_cast<std::size_t>(i) + 1];
     // The line end: CR LF, LF or a lone CR; the file's last line may have none.
@@ -577,7 +608,10 @@ FileCompare::Outcome FileCompare::CompareFiles(const CompareRunOptions& options,
 
 void FileCompare::LoadFiles()
 {
-    m_list2.Unload(); // the last run's lines, before the first file takes its room
+    // The last run's lines and marks go before the first file takes their room.
+    m_list2.Unload();
+    m_changed1 = {};
+    m_changed2 = {};
     // The sizes are known only once each file is open: the first file counts as half of
     // the reading, the second's bytes count against both.
     m_list1.Load([this](std::size_t bytes, std::size_t size) {
@@ -694,15 +728,14 @@ void FileCompare::PairLeftOvers()
     long budget = 16 * (count1 + count2) + MostWeighed;
     long i1 = m_head, i2 = m_head;
     while (i1 < count1 - m_tail || i2 < count2 - m_tail) {
-        if (i1 < count1 && i2 < count2 && m_changed1[static_cast<std::size_t>(i1)] == 0
-            && m_changed2[static_cast<std::size_t>(i2)] == 0) {
+        if (i1 < count1 && i2 < count2 && ChangedMark(1, i1) == 0 && ChangedMark(2, i2) == 0) {
             ++i1, ++i2;
             continue;
         }
         long end1 = i1, end2 = i2;
-        while (end1 < count1 && m_changed1[static_cast<std::size_t>(end1)] != 0)
+        while (end1 < count1 && ChangedMark(1, end1) != 0)
             ++end1;
-        while (end2 < count2 && m_changed2[static_cast<std::size_t>(end2)] != 0)
+        while (end2 < count2 && ChangedMark(2, end2) != 0)
             ++end2;
         if (end1 == i1 && end2 == i2)
             break; // a kept line without its partner: the alignment is short of one
@@ -760,8 +793,15 @@ void FileCompare::PairLeftOvers()
         }
         for (long l = 0; l < longCount; ++l)
             if (alone[static_cast<std::size_t>(l)])
-                longMarks[static_cast<std::size_t>(longFrom + l)] = 2;
+                longMarks[static_cast<std::size_t>(longFrom + l - m_head)] = 2;
     }
+}
+
+char FileCompare::ChangedMark(int file, long line) const
+{
+    const std::vector<char>& marks = file == 1 ? m_changed1 : m_changed2;
+    const long at = line - m_head;
+    return at >= 0 && at < static_cast<long>(marks.size()) ? marks[static_cast<std::size_t>(at)] : 0;
 }
 
 void FileCompare::SkipMatches(long count, long total)
@@ -817,8 +857,8 @@ void FileCompare::MainPass()
         // Lines the alignment keeps are compared all the same, as two different lines may
         // share a key; two it leaves out match too when equal, where a large pair of
         // unrelated files made it settle for an alignment short of the best.
-        const char changed1 = m_changed1[static_cast<std::size_t>(m_list1.Index())];
-        const char changed2 = m_changed2[static_cast<std::size_t>(m_list2.Index())];
+        const char changed1 = ChangedMark(1, m_list1.Index());
+        const char changed2 = ChangedMark(2, m_list2.Index());
         if ((changed1 == 0) == (changed2 == 0) && test.Equal()) {
             if (showAll || adjacentPending) {
                 adjacentPending = false;

@@ -85,6 +85,8 @@ public:
     // Reads the file named by the list; SourceLoadError when it cannot. `tick` is told the
     // bytes read so far, and of how many, now and then.
     void Load(const std::function<void(std::size_t bytes, std::size_t size)>& tick = {});
+    // True when both lists hold the same bytes.
+    bool SameText(const TSourceList& other) const;
     // Lets go of the lines read (the file name stays).
     void Unload();
     // The bytes read.
@@ -108,7 +110,7 @@ public:
     // Line i (0-based) without the run's checks.
     std::string_view Line(long i) const;
 
-    long Count() const { return static_cast<long>(m_starts.size()) - 1; }
+    long Count() const { return m_count; }
     long Last() const { return Count() - 1; }
     long Index() const { return m_index; }
     bool AtEnd() const { return m_atEnd; }
@@ -122,14 +124,18 @@ public:
 
 private:
     void markLine(long line);
+    void index() const;
 
     int m_columnId;
     std::string m_fileName;
     std::string m_folder;
     std::string m_bytes;
+    long m_count = 0;
     // Where each line starts, and the end of the bytes last: a line runs to the next start
     // less its line end. Four bytes a line keep a program of millions of lines small.
-    std::vector<std::uint32_t> m_starts{0};
+    // Found when a line is first asked for.
+    mutable std::vector<std::uint32_t> m_starts;
+    mutable bool m_indexed = false;
     long m_index = 0;
     bool m_atEnd = false;
     long m_firstDifference = 0;
@@ -264,6 +270,9 @@ private:
     // Pairs the lines left over in each stretch between two lines the files agree on:
     // the longer side's lines that pair with none are marked 2.
     void PairLeftOvers();
+    // 0 where the line is one both files keep, 1 where it is left over and paired, 2 where
+    // left over alone.
+    char ChangedMark(int file, long line) const;
     // Walks past a stretch of lines known to match, counting them.
     void SkipMatches(long count, long total);
     void AppendRow(int block, char code, TSourceList& list);
@@ -281,11 +290,10 @@ private:
     bool m_cancelRequested = false;
     std::int64_t m_lastReport = 0;
     std::int64_t m_cancelTime = 0;
-    // By line: 0 where the line is one of the lines the two files agree on, 1 where it is
-    // left over and paired, 2 where it is left over alone.
-    std::vector<char> m_changed1, m_changed2;
     // Lines at the start and at the end that both files share.
     long m_head = 0, m_tail = 0;
+    // The marks of ChangedMark for the lines between, from line m_head on.
+    std::vector<char> m_changed1, m_changed2;
 };
 
 } // namespace mrw

@@ -351,11 +351,13 @@ LineAlignment AlignLines(const TSourceList& newer, const TSourceList& older, con
 {
     LineAlignment out;
     const long count1 = newer.Count(), count2 = older.Count();
-    out.changed1.assign(static_cast<std::size_t>(count1), 0);
-    out.changed2.assign(static_cast<std::size_t>(count2), 0);
+    const long shorter = std::min(count1, count2);
+    if (newer.SameText(older)) {
+        out.head = shorter;
+        return out;
+    }
     // The shared start and end, as diff takes them off: most edits leave the bulk of a
     // program as it was, and those lines need no number.
-    const long shorter = std::min(count1, count2);
     const auto equal = [&](long i1, long i2) {
         return LinesEqualAs(newer.Line(i1), older.Line(i2), options.excludeLeadingWhitespace, options.caseSensitive);
     };
@@ -368,7 +370,9 @@ LineAlignment AlignLines(const TSourceList& newer, const TSourceList& older, con
     while (tail < shorter - head && equal(count1 - 1 - tail, count2 - 1 - tail))
         if (++tail % ReportEvery == 0)
             progress(CompareStage::Numbering, head + tail, shorter);
-    if (head + tail == count1 && head + tail == count2)
+    out.changed1.assign(static_cast<std::size_t>(count1 - head - tail), 0);
+    out.changed2.assign(static_cast<std::size_t>(count2 - head - tail), 0);
+    if (out.changed1.empty() && out.changed2.empty())
         return out;
 
     // The older file is searched as the first sequence, as a difference is read from the
@@ -388,9 +392,8 @@ LineAlignment AlignLines(const TSourceList& newer, const TSourceList& older, con
     const auto inBoth = [&where](int n) { return where[static_cast<std::size_t>(n)] == (InOlder | InNewer); };
     // Each file's lines searched, marked 0 until the search tells, and closed up.
     const auto searched = [&](std::vector<int>& lines, std::vector<char>& changed) {
-        char* const mark = changed.data() + head;
         for (std::size_t i = 0; i < lines.size(); ++i)
-            mark[i] = inBoth(lines[i]) ? 0 : 1;
+            changed[i] = inBoth(lines[i]) ? 0 : 1;
         lines.erase(std::remove_if(lines.begin(), lines.end(), [&](int n) { return !inBoth(n); }), lines.end());
     };
     searched(olderNumbers, out.changed2);
@@ -400,14 +403,14 @@ LineAlignment AlignLines(const TSourceList& newer, const TSourceList& older, con
     ShortestEdit search(olderNumbers, newerNumbers, leftA, leftB,
                         [&](long settled) { progress(CompareStage::Searching, settled, total); });
     search.run();
-    const auto place = [head](const std::vector<char>& left, std::vector<char>& changed, long end) {
+    const auto place = [](const std::vector<char>& left, std::vector<char>& changed) {
         std::size_t k = 0;
-        for (long i = head; i < end; ++i)
-            if (changed[static_cast<std::size_t>(i)] == 0)
-                changed[static_cast<std::size_t>(i)] = left[k++];
+        for (char& mark : changed)
+            if (mark == 0)
+                mark = left[k++];
     };
-    place(leftA, out.changed2, count2 - tail);
-    place(leftB, out.changed1, count1 - tail);
+    place(leftA, out.changed2);
+    place(leftB, out.changed1);
     return out;
 }
 

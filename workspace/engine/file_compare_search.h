@@ -18,10 +18,11 @@ unsigned char FoldCase(unsigned char c);
 bool LinesEqualAs(std::string_view a, std::string_view b, bool excludeLeading, bool caseSensitive);
 
 struct LineAlignment {
-    // By line of each file: 1 where the line is not one of the lines both keep.
-    std::vector<char> changed1, changed2;
     // Lines at the start and at the end that the files share line for line.
     long head = 0, tail = 0;
+    // By line of each file between those: 1 where the line is not one of the lines both
+    // keep.
+    std::vector<char> changed1, changed2;
 };
 
 // Aligns `newer` (file 1) and `older` (file 2) as the options count lines equal. The
