@@ -4,12 +4,14 @@
 // 0.2 % of the lines changed, 0.05 % inserted and 0.05 % deleted, single lines and short
 // blocks), then times the compare (load, all passes, result; once more with every
 // matching line in the list) and `diff` in child processes, and prints the best times of
-// three runs, their ratio and the peak memory of each child above that of an idle child. A second case has
-// 300 scattered one-line edits and a block of 2,000 lines inserted in the middle. A third
-// is a program of repeated operations (tool changes, one pocket body, one hole pattern)
-// edited as a shop does, operations copied among the edits; a fourth compares two such
-// programs that share their kinds of lines but nothing else. The last columns give the
-// lines the compare marks and the lines diff marks ("<" and ">").
+// three runs, their ratio and the peak memory of each child above that of an idle child
+// (the compare's from the run without the matching lines, the job diff does). A second
+// case has 300 scattered one-line edits and a block of 2,000 lines inserted in the
+// middle. A third is a program of repeated operations (tool changes, one pocket body, one
+// hole pattern) edited as a shop does, operations copied among the edits; a fourth
+// compares two such programs that share their kinds of lines but nothing else, and a
+// fifth a program compared with a copy of itself. The last columns give the lines the
+// compare marks and the lines diff marks ("<" and ">").
 #include "workspace/engine/file_compare.h"
 
 #include <algorithm>
@@ -206,13 +208,23 @@ int main(int argc, char** argv)
     const long idle = inChild([](int) {}, pipeEnds[1]);
     std::printf("%-10s %8s %10s %10s %10s %7s %10s %10s %8s %8s %8s\n", "case", "lines", "compare s", "all s",
                 "diff s", "ratio", "compare MB", "diff MB", "blocks", "marked", "diff's");
-    const char* const names[] = {"scattered", "insertion", "repeated", "unrelated"};
-    for (int kind = 0; kind < 4; ++kind)
+    const char* const names[] = {"scattered", "insertion", "repeated", "unrelated", "identical"};
+    for (int kind = 0; kind < 5; ++kind)
     for (long lines : sizes) {
-        if (kind < 2)
+        if (kind < 2) {
             (kind == 0 ? writePair : writeInsertionPair)(lines, older, newer);
-        else
+        } else if (kind < 4) {
             writeRepeatedPair(lines, older, newer, kind == 3);
+        } else {
+            writePair(lines, older, newer);
+            std::FILE* from = std::fopen(older.c_str(), "rb");
+            std::FILE* to = std::fopen(newer.c_str(), "wb");
+            char buffer[1 << 16];
+            while (std::size_t got = std::fread(buffer, 1, sizeof buffer, from))
+                std::fwrite(buffer, 1, got, to);
+            std::fclose(from);
+            std::fclose(to);
+        }
         // The best of a few runs of each: the machine may be busy with other work.
         double figures[4] = {1e9, 1e9, 0, 0};
         double diffSeconds = 1e9;
@@ -224,27 +236,40 @@ int main(int argc, char** argv)
                     mrw::FileCompare compare;
                     compare.List1().SetFileName(newer);
                     compare.List2().SetFileName(older);
-                    double result[4];
-                    auto start = std::chrono::steady_clock::now();
+                    double result[3];
+                    const auto start = std::chrono::steady_clock::now();
                     compare.CompareFiles({true, false, mrw::MatchDisplay::None, mrw::DiffDisplay::Both});
-                    std::string text = compare.ResultText();
+                    const std::string text = compare.ResultText();
                     result[0] = seconds(start);
-                    result[2] = compare.Blocks();
-                    result[3] = static_cast<double>(compare.Rows().size());
-                    start = std::chrono::steady_clock::now();
-                    compare.CompareFiles({true, false, mrw::MatchDisplay::All, mrw::DiffDisplay::Both});
-                    text = compare.ResultText();
-                    result[1] = seconds(start);
+                    result[1] = compare.Blocks();
+                    result[2] = static_cast<double>(compare.Rows().size());
                     if (write(out, result, sizeof result) != sizeof result)
                         _exit(1);
                 },
                 pipeEnds[1]);
-            if (read(pipeEnds[0], got, sizeof got) != sizeof got)
+            if (read(pipeEnds[0], got, 3 * sizeof(double)) != 3 * sizeof(double))
+                return 1;
+            // Every matching line listed too, in a child of its own: its memory is not the
+            // job diff does.
+            inChild(
+                [&](int out) {
+                    mrw::FileCompare compare;
+                    compare.List1().SetFileName(newer);
+                    compare.List2().SetFileName(older);
+                    const auto start = std::chrono::steady_clock::now();
+                    compare.CompareFiles({true, false, mrw::MatchDisplay::All, mrw::DiffDisplay::Both});
+                    const std::string text = compare.ResultText();
+                    const double took = seconds(start);
+                    if (write(out, &took, sizeof took) != sizeof took)
+                        _exit(1);
+                },
+                pipeEnds[1]);
+            if (read(pipeEnds[0], &got[3], sizeof(double)) != sizeof(double))
                 return 1;
             figures[0] = std::min(figures[0], got[0]);
-            figures[1] = std::min(figures[1], got[1]);
-            figures[2] = got[2];
-            figures[3] = got[3];
+            figures[1] = std::min(figures[1], got[3]);
+            figures[2] = got[1];
+            figures[3] = got[2];
             double took = 0;
             diffKb = inChild(
                 [&](int out) {

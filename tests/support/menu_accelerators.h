@@ -1,11 +1,18 @@
 #pragma once
 // The accelerator check of a program's menus: no two entries of one menu (or of the menu
-// bar) share the letter after their "&".
+// bar) share the letter after their "&"; nor two keys of one window, its tabs, buttons and
+// menu bar together. And the Tab check of a dialog: the Tab key goes through its fields
+// top to bottom.
+#include <QAbstractButton>
 #include <QAction>
 #include <QList>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QString>
+#include <QTabBar>
+#include <QWidget>
 
 #include <algorithm>
 #include <map>
@@ -53,6 +60,69 @@ inline std::vector<std::string> acceleratorClashes(const QList<QAction*>& entrie
             clashes.push_back(it->second.toStdString() + " and " + action->text().toStdString());
     }
     return clashes;
+}
+
+// "A and B" for each two keys of a window that Alt reaches at once: the menu bar's
+// entries, the tab captions and the buttons the window shows.
+inline std::vector<std::string> windowAcceleratorClashes(QWidget* window)
+{
+    std::vector<std::pair<QChar, QString>> keys;
+    const auto add = [&keys](const QString& text) {
+        if (const QChar key = acceleratorOf(text); !key.isNull())
+            keys.emplace_back(key, text);
+    };
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* action : bar->actions())
+            add(action->text());
+    for (QTabBar* tabs : window->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            add(tabs->tabText(i));
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            add(button->text());
+    std::vector<std::string> clashes;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            if (keys[i].first == keys[j].first)
+                clashes.push_back(keys[i].second.toStdString() + " and " + keys[j].second.toStdString());
+    return clashes;
+}
+
+// "A, then B" for each step of the Tab key from a field to one that stands above it in
+// the same column, starting at the dialog's top field and going once round. The dialog
+// must be shown, so its fields have their places.
+inline std::vector<std::string> tabOrderBreaks(QWidget* dialog)
+{
+    const auto reached = [dialog](QWidget* w) {
+        const bool takesTab = qobject_cast<QRadioButton*>(w) ? w->focusPolicy() != Qt::NoFocus
+                                                             : (w->focusPolicy() & Qt::TabFocus) != 0;
+        return w != dialog && dialog->isAncestorOf(w) && w->isVisible() && w->isEnabled() && takesTab;
+    };
+    const auto place = [dialog](QWidget* w) { return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()); };
+    QWidget* top = nullptr;
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain())
+        if (reached(w) && (!top || place(w).top() < place(top).top()
+                           || (place(w).top() == place(top).top() && place(w).left() < place(top).left())))
+            top = w;
+    std::vector<std::string> breaks;
+    if (!top)
+        return breaks;
+    const auto name = [](QWidget* w) {
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        return (button && !button->text().isEmpty() ? button->text() : w->objectName()).toStdString() + " ("
+            + w->metaObject()->className() + ")";
+    };
+    QWidget* last = top;
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (!reached(w))
+            continue;
+        const QRect from = place(last), to = place(w);
+        const bool sameColumn = to.left() <= from.right() && from.left() <= to.right();
+        if (sameColumn && to.bottom() < from.top())
+            breaks.push_back(name(last) + ", then " + name(w));
+        last = w;
+    }
+    return breaks;
 }
 
 } // namespace testsupport

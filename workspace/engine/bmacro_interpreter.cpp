@@ -86,10 +86,22 @@ void eraseFirst(std::string& text, std::string_view word)
         text.erase(at, word.size());
 }
 
+// A program-number line: "O" and its number (blanks may stand between), the ":" of an
+// ISO tape, either behind a block-delete "/".
+bool isProgramNumberLine(std::string_view text)
+{
+    if (!text.empty() && text[0] == '/')
+        text = platform::trimBlanks(text.substr(1));
+    if (text.empty() || (text[0] != 'O' && text[0] != 'o' && text[0] != ':'))
+        return false;
+    text = platform::trimBlanks(text.substr(1));
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
 // The lines in front of a called program's first block: a file as it comes from a tape
-// starts with "%" (and may hold blank lines), and its program number follows, which a
-// control would take for the start of a new program if it were written. A file without
-// a program-number line starts its blocks right after the "%".
+// starts with "%" (and may hold blank lines and comments), and its program number follows,
+// which a control would take for the start of a new program if it were written. A file
+// without a program-number line starts its blocks right after the "%" and blank lines.
 int programHead(const std::vector<std::string>& lines)
 {
     std::size_t head = 0;
@@ -99,11 +111,11 @@ int programHead(const std::vector<std::string>& lines)
             break;
         ++head;
     }
-    if (head < lines.size()) {
-        const std::string_view text = platform::trimBlanks(lines[head]);
-        if (text.size() > 1 && (text[0] == 'O' || text[0] == 'o') && text[1] >= '0' && text[1] <= '9')
-            ++head;
-    }
+    std::size_t number = head;
+    while (number < lines.size() && platform::trimBlanks(lines[number]).starts_with('('))
+        ++number;
+    if (number < lines.size() && isProgramNumberLine(platform::trimBlanks(lines[number])))
+        return static_cast<int>(number + 1);
     return static_cast<int>(head);
 }
 

@@ -1,9 +1,9 @@
 #include "workspace/engine/file_compare.h"
+#include "workspace/engine/file_compare_search.h"
 
 #include "platform/format.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -37,20 +37,12 @@ std::string_view trimLeading(std::string_view s)
     return s;
 }
 
-// Letter case folded for ASCII and the Latin-1 letters.
-unsigned char foldCase(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return static_cast<unsigned char>(c - 32);
-    return c;
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
+        if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -160,40 +152,60 @@ void TSourceList::SetFileName(const std::string& name)
         m_fileName = name;
         m_folder = folderOf(name);
     }
-    m_bytes.clear();
-    m_lines.clear();
+    Unload();
 }
 
-void TSourceList::Load()
+void TSourceList::Unload()
 {
-    // Read whole in one piece of the file's size: no growing copies of a large program.
+    // Given back, not only emptied: a large program is read again into fresh memory.
+    m_bytes = std::string();
+    m_starts = std::vector<std::uint32_t>();
+    m_indexed = false;
+    m_count = 0;
+}
+
+void TSourceList::Load(const std::function<void(std::size_t bytes, std::size_t size)>& tick)
+{
+    // Read whole into one piece of the file's size (no growing copies of a large program),
+    // a few megabytes at a time so the run can report and be cancelled.
+    Unload();
     std::FILE* file = std::fopen(m_fileName.c_str(), "rb");
     if (!file)
         throw SourceLoadError(m_fileName);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     std::string bytes;
     struct stat info {};
     if (::fstat(fileno(file), &info) == 0 && info.st_size > 0)
         bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    constexpr std::size_t Piece = std::size_t{4} << 20;
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::size_t read = std::fread(bytes.data() + got, 1, std::min(Piece, bytes.size() - got), file);
+        got += read;
+        if (read == 0)
+            break;
+        if (tick)
+            tick(got, bytes.size());
+    }
     bytes.resize(got);
     char buffer[65536]; // a file that grew since, or one without a size (a pipe)
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    while (std::size_t more = std::fread(buffer, 1, sizeof buffer, file))
+        bytes.append(buffer, more);
+    if (std::ferror(file) != 0 || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw SourceLoadError(m_fileName);
     SetText(std::move(bytes));
 }
 
-void TSourceList::SetText(std::string bytes)
+namespace {
+
+// Calls `lineStart` with where each line after the first starts (CR LF, LF or a lone CR
+// end a line), and with the end of the bytes when the last line has no line end.
+template <class LineStart>
+void forEachLineStart(std::string_view bytes, LineStart lineStart)
 {
-    m_bytes = std::move(bytes);
-    m_lines.clear();
-    const std::size_t size = m_bytes.size();
-    m_lines.reserve(static_cast<std::size_t>(std::count(m_bytes.begin(), m_bytes.end(), '\n')) + 1);
+    const std::size_t size = bytes.size();
+    const char* const text = bytes.data();
     std::size_t begin = 0;
-    const char* const text = m_bytes.data();
     for (std::size_t i = 0; i < size; ++i) {
         // Eight bytes at a time to the first that may end a line (one below 14; the first
         // byte the test marks is always such a byte).
@@ -212,14 +224,40 @@ void TSourceList::SetText(std::string bytes)
         const char c = text[i];
         if (c != '\n' && c != '\r')
             continue;
-        m_lines.push_back({begin, i});
-        if (c == '\r' && i + 1 < size && m_bytes[i + 1] == '\n')
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n')
             ++i;
         begin = i + 1;
+        lineStart(begin);
     }
     if (begin < size)
-        m_lines.push_back({begin, size});
+        lineStart(size);
+}
+
+} // namespace
+
+void TSourceList::SetText(std::string bytes)
+{
+    m_bytes = std::move(bytes);
+    // Counted now, found when a line is first asked for: a file compared with an exact
+    // copy of itself never needs its lines apart.
+    m_count = 0;
+    forEachLineStart(m_bytes, [this](std::size_t) { ++m_count; });
+    m_starts.clear();
+    m_indexed = false;
     Reset();
+}
+
+void TSourceList::index() const
+{
+    m_starts.reserve(static_cast<std::size_t>(m_count) + 1);
+    m_starts.push_back(0);
+    forEachLineStart(m_bytes, [this](std::size_t start) { m_starts.push_back(static_cast<std::uint32_t>(start)); });
+    m_indexed = true;
+}
+
+bool TSourceList::SameText(const TSourceList& other) const
+{
+    return m_bytes == other.m_bytes;
 }
 
 void TSourceList::Reset()
@@ -248,9 +286,19 @@ void TSourceList::Prev()
 
 void TSourceList::MarkDifference()
 {
+    markLine(m_index + 1);
+}
+
+void TSourceList::MarkEnd()
+{
+    markLine(Count());
+}
+
+void TSourceList::markLine(long line)
+{
     if (m_firstDifference == 0)
-        m_firstDifference = m_index + 1;
-    m_lastDifference = m_index + 1;
+        m_firstDifference = line;
+    m_lastDifference = line;
 }
 
 std::string_view TSourceList::GetLine(long base, long offset) const
@@ -267,8 +315,20 @@ std::string_view TSourceList::Line(long i) const
 {
     if (i < 0 || i >= Count())
         return {};
-    const Span& span = m_lines[static_cast<std::size_t>(i)];
-    return std::string_view(m_bytes).substr(span.begin, span.end - span.begin);
+    if (!m_indexed)
+        index();
+    const std::size_t begin = m_starts[static_cast<std::size_t>(i)];
+    std::size_t end = m_starts[static_cast<std::size_t>(i) + 1];
+    // The line end: CR LF, LF or a lone CR; the file's last line may have none.
+    const char* const text = m_bytes.data();
+    if (end > begin && text[end - 1] == '\n') {
+        --end;
+        if (end > begin && text[end - 1] == '\r')
+            --end;
+    } else if (end > begin && text[end - 1] == '\r') {
+        --end;
+    }
+    return std::string_view(text + begin, end - begin);
 }
 
 // ---- Line tests ----------------------------------------------------------------------
@@ -285,15 +345,29 @@ bool TCompareTextLines::SetLines(std::string_view a, std::string_view b)
     return a == b;
 }
 
+unsigned char FoldCase(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 32);
+    return c;
+}
+
+std::string_view ComparedText(std::string_view line, bool excludeLeading)
+{
+    line = trimTrailing(line);
+    return excludeLeading ? trimLeading(line) : line;
+}
+
+bool LinesEqualAs(std::string_view a, std::string_view b, bool excludeLeading, bool caseSensitive)
+{
+    a = ComparedText(a, excludeLeading);
+    b = ComparedText(b, excludeLeading);
+    return caseSensitive ? a == b : equalIgnoringCase(a, b);
+}
+
 bool TCompareTextLines::LinesEqual(std::string_view a, std::string_view b) const
 {
-    a = trimTrailing(a);
-    b = trimTrailing(b);
-    if (m_excludeLeading) {
-        a = trimLeading(a);
-        b = trimLeading(b);
-    }
-    return m_caseSensitive ? a == b : equalIgnoringCase(a, b);
+    return LinesEqualAs(a, b, m_excludeLeading, m_caseSensitive);
 }
 
 namespace {
@@ -515,9 +589,11 @@ FileCompare::Outcome FileCompare::CompareFiles(const CompareRunOptions& options,
             clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
             return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
         };
+    // Cancel is offered 3 s into the whole run, reading the files included.
+    m_lastReport = m_hooks.clock();
+    m_cancelTime = m_lastReport + 3000;
     try {
-        m_list1.Load();
-        m_list2.Load();
+        LoadFiles();
         if (m_list1.Count() == 0 || m_list2.Count() == 0)
             return Outcome::EmptyFiles;
         MainPass();
@@ -530,7 +606,41 @@ FileCompare::Outcome FileCompare::CompareFiles(const CompareRunOptions& options,
     return Outcome::Compared;
 }
 
-void FileCompare::Progress(long value, long total, int pass)
+void FileCompare::LoadFiles()
+{
+    // The last run's lines and marks go before the first file takes their room.
+    m_list2.Unload();
+    m_changed1 = {};
+    m_changed2 = {};
+    // The sizes are known only once each file is open: the first file counts as half of
+    // the reading, the second's bytes count against both.
+    m_list1.Load([this](std::size_t bytes, std::size_t size) {
+        Progress(static_cast<long>(bytes), static_cast<long>(size) * 2, CompareStage::Loading);
+    });
+    const std::size_t first = m_list1.ByteCount();
+    m_list2.Load([this, first](std::size_t bytes, std::size_t size) {
+        Progress(static_cast<long>(first + bytes), static_cast<long>(first + size), CompareStage::Loading);
+    });
+}
+
+std::string ProgressText(CompareStage stage, double percent)
+{
+    switch (stage) {
+    case CompareStage::Loading:
+        return platform::format("  Loading  %3.1f %%", {percent});
+    case CompareStage::Numbering:
+        return platform::format("  Numbering  %3.1f %%", {percent});
+    case CompareStage::Searching:
+        return platform::format("  Searching  %3.1f %%", {percent});
+    case CompareStage::Pass1:
+        return platform::format("  Pass 1  %3.1f %%", {percent});
+    case CompareStage::Pass3:
+        return platform::format("  Pass 3  %3.1f %%", {percent});
+    }
+    return {};
+}
+
+void FileCompare::Progress(long value, long total, CompareStage stage)
 {
     if (m_cancelRequested) {
         m_cancelRequested = false;
@@ -541,7 +651,7 @@ void FileCompare::Progress(long value, long total, int pass)
         return;
     m_lastReport = now;
     if (m_hooks.progress)
-        m_hooks.progress(pass, total > 0 ? value * 100.0 / total : 100.0, now >= m_cancelTime);
+        m_hooks.progress(stage, total > 0 ? std::min(100.0, value * 100.0 / total) : 100.0, now >= m_cancelTime);
 }
 
 void FileCompare::AppendRow(int block, char code, TSourceList& list)
@@ -566,28 +676,190 @@ bool FileCompare::LastRowContinues(char code, long line, bool file1) const
     return (file1 ? m_rows.back().line1 : m_rows.back().line2) == line;
 }
 
+namespace {
+
+// The words of an NC line, each letter starting one that takes the characters up to the
+// next letter or blank ("G01X1.5 F10." is G01, X1.5, F10.), as sorted keys of their text.
+std::vector<std::uint64_t> ncWords(std::string_view line, bool caseSensitive)
+{
+    std::vector<std::uint64_t> words;
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (std::size_t at = 0; at < line.size();) {
+        if (isBlankChar(line[at])) {
+            ++at;
+            continue;
+        }
+        std::uint64_t key = 0xCBF29CE484222325ull;
+        do {
+            const auto c = static_cast<unsigned char>(line[at]);
+            key = (key ^ (caseSensitive ? c : FoldCase(c))) * 0x100000001B3ull;
+            ++at;
+        } while (at < line.size() && !isLetter(line[at]) && !isBlankChar(line[at]));
+        words.push_back(key);
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// How many words two lines share, each word of one counted against one of the other.
+int sharedWords(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
+{
+    int shared = 0;
+    for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared, ++i, ++j;
+        }
+    }
+    return shared;
+}
+
+} // namespace
+
+void FileCompare::PairLeftOvers()
+{
+    // Past this many pairings weighed in one stretch, or in all of them together, lines
+    // pair in order: a pair of unrelated programs is one long run of left-overs.
+    constexpr long MostWeighed = 1 << 16;
+    const long count1 = m_list1.Count(), count2 = m_list2.Count();
+    long budget = 16 * (count1 + count2) + MostWeighed;
+    long i1 = m_head, i2 = m_head;
+    while (i1 < count1 - m_tail || i2 < count2 - m_tail) {
+        if (i1 < count1 && i2 < count2 && ChangedMark(1, i1) == 0 && ChangedMark(2, i2) == 0) {
+            ++i1, ++i2;
+            continue;
+        }
+        long end1 = i1, end2 = i2;
+        while (end1 < count1 && ChangedMark(1, end1) != 0)
+            ++end1;
+        while (end2 < count2 && ChangedMark(2, end2) != 0)
+            ++end2;
+        if (end1 == i1 && end2 == i2)
+            break; // a kept line without its partner: the alignment is short of one
+        // The shorter side's lines each pair with one of the longer side's, in order; the
+        // pairing that shares the most words leaves the others alone.
+        const bool firstLonger = end1 - i1 > end2 - i2;
+        TSourceList& longList = firstLonger ? m_list1 : m_list2;
+        TSourceList& shortList = firstLonger ? m_list2 : m_list1;
+        std::vector<char>& longMarks = firstLonger ? m_changed1 : m_changed2;
+        const long longFrom = firstLonger ? i1 : i2, shortFrom = firstLonger ? i2 : i1;
+        const long longCount = (firstLonger ? end1 : end2) - longFrom;
+        const long shortCount = (firstLonger ? end2 : end1) - shortFrom;
+        const long spare = longCount - shortCount;
+        i1 = end1;
+        i2 = end2;
+        const long cells = shortCount * (spare + 1);
+        if (spare == 0 || shortCount == 0 || cells > std::min(MostWeighed, budget))
+            continue; // paired in order, the spare lines left at the end
+        budget -= cells;
+        Progress(i1, count1, CompareStage::Pass1);
+        const auto wordsOf = [this](const TSourceList& list, long from, long count) {
+            std::vector<std::vector<std::uint64_t>> words;
+            for (long k = 0; k < count; ++k)
+                words.push_back(ncWords(list.Line(from + k), m_options.caseSensitive));
+            return words;
+        };
+        const auto longWords = wordsOf(longList, longFrom, longCount);
+        const auto shortWords = wordsOf(shortList, shortFrom, shortCount);
+        // best[s][k]: the most words shared when the first s short lines are paired and k
+        // long lines were left alone before the last of them; ties keep the pairs early.
+        const long width = spare + 1;
+        std::vector<int> best(static_cast<std::size_t>((shortCount + 1) * width), -1);
+        const auto at = [&](long s, long k) -> int& { return best[static_cast<std::size_t>(s * width + k)]; };
+        for (long k = 0; k < width; ++k)
+            at(0, k) = 0;
+        for (long s = 1; s <= shortCount; ++s) {
+            for (long k = 0; k < width; ++k) {
+                // Short line s - 1 pairs with long line s - 1 + k.
+                const int paired = at(s - 1, k) + sharedWords(longWords[static_cast<std::size_t>(s - 1 + k)],
+                                                              shortWords[static_cast<std::size_t>(s - 1)]);
+                at(s, k) = std::max(paired, k > 0 ? at(s, k - 1) : -1);
+            }
+        }
+        // Back from the end: where a stretch keeps its total without pairing, the long line
+        // there is left alone.
+        std::vector<char> alone(static_cast<std::size_t>(longCount), 1);
+        long s = shortCount, k = spare;
+        while (s > 0) {
+            if (k > 0 && at(s, k) == at(s, k - 1)) {
+                --k;
+                continue;
+            }
+            alone[static_cast<std::size_t>(s - 1 + k)] = 0;
+            --s;
+        }
+        for (long l = 0; l < longCount; ++l)
+            if (alone[static_cast<std::size_t>(l)])
+                longMarks[static_cast<std::size_t>(longFrom + l - m_head)] = 2;
+    }
+}
+
+char FileCompare::ChangedMark(int file, long line) const
+{
+    const std::vector<char>& marks = file == 1 ? m_changed1 : m_changed2;
+    const long at = line - m_head;
+    return at >= 0 && at < static_cast<long>(marks.size()) ? marks[static_cast<std::size_t>(at)] : 0;
+}
+
+void FileCompare::SkipMatches(long count, long total)
+{
+    constexpr long Step = 1 << 16;
+    for (long done = 0; done < count;) {
+        const long step = std::min(Step, count - done);
+        Progress(m_list1.Index(), total, CompareStage::Pass1);
+        for (long k = 0; k < step; ++k) {
+            m_list1.Next();
+            m_list2.Next();
+        }
+        done += step;
+    }
+    m_matches += count;
+}
+
 void FileCompare::MainPass()
 {
     const bool showAll = m_options.matches == MatchDisplay::All;
     const bool adjacent = m_options.matches == MatchDisplay::Adjacent;
     bool adjacentPending = false;
-    m_lastReport = m_hooks.clock();
-    m_cancelTime = m_lastReport + 3000;
     const long total = std::max(m_list1.Last(), m_list2.Last());
     m_list1.Reset();
     m_list2.Reset();
     TCompareTextLines test(m_options.excludeLeadingWhitespace, m_options.caseSensitive);
-    AlignLines();
+    {
+        LineAlignment alignment = AlignLines(m_list1, m_list2, m_options, [this](CompareStage stage, long done, long of) {
+            Progress(done, of, stage);
+        });
+        m_changed1 = std::move(alignment.changed1);
+        m_changed2 = std::move(alignment.changed2);
+        m_head = alignment.head;
+        m_tail = alignment.tail;
+    }
+    PairLeftOvers();
+    // Room for every row at once: a list of millions of matching lines is not copied as it
+    // grows, and the pages never reached are never taken.
+    if (showAll)
+        m_rows.reserve(static_cast<std::size_t>(m_list1.Count() + m_list2.Count()));
 
     while (!m_list1.AtEnd() && !m_list2.AtEnd()) {
-        Progress(m_list1.Index(), total, 1);
+        // The shared start and end match line for line: walked past at once unless they
+        // are shown (the first line of the end frames the last block).
+        const long rest1 = m_list1.Count() - m_list1.Index();
+        const bool inTail = rest1 <= m_tail && rest1 == m_list2.Count() - m_list2.Index();
+        if (!showAll && !adjacentPending && (m_list1.Index() < m_head || inTail)) {
+            SkipMatches(inTail ? rest1 : m_head - m_list1.Index(), total);
+            continue;
+        }
+        Progress(m_list1.Index(), total, CompareStage::Pass1);
         test.SetLines(m_list1.CurrentLine(), m_list2.CurrentLine());
         // Lines the alignment keeps are compared all the same, as two different lines may
         // share a key; two it leaves out match too when equal, where a large pair of
         // unrelated files made it settle for an alignment short of the best.
-        const bool kept1 = m_changed1[static_cast<std::size_t>(m_list1.Index())] == 0;
-        const bool kept2 = m_changed2[static_cast<std::size_t>(m_list2.Index())] == 0;
-        if (kept1 == kept2 && test.Equal()) {
+        const char changed1 = ChangedMark(1, m_list1.Index());
+        const char changed2 = ChangedMark(2, m_list2.Index());
+        if ((changed1 == 0) == (changed2 == 0) && test.Equal()) {
             if (showAll || adjacentPending) {
                 adjacentPending = false;
                 AppendMatch();
@@ -612,19 +884,18 @@ void FileCompare::MainPass()
         m_list2.MarkDifference();
         // Lines left over in both files face each other as pairs; what one file has more
         // is added or deleted.
-        const bool changed1 = m_changed1[static_cast<std::size_t>(m_list1.Index())] != 0;
-        const bool changed2 = m_changed2[static_cast<std::size_t>(m_list2.Index())] != 0;
-        const int state = changed1 == changed2 ? 3 : changed1 ? 1 : 2;
-        if (state == 1) {
+        const bool added = changed1 == 2 || (changed1 != 0 && changed2 == 0);
+        const bool deleted = changed2 == 2 || (changed2 != 0 && changed1 == 0);
+        if (added) {
             if (!LastRowContinues('I', m_list1.Index(), true))
                 ++m_blocks;
             AppendRow(m_blocks, 'I', m_list1);
-        } else if (state == 2) {
+        } else if (deleted) {
             if (!LastRowContinues('D', m_list2.Index(), false))
                 ++m_blocks;
             AppendRow(m_blocks, 'D', m_list2);
         } else {
-            const bool similar = test.LinesSimilar([&] { Progress(m_list1.Index(), total, 1); });
+            const bool similar = test.LinesSimilar([&] { Progress(m_list1.Index(), total, CompareStage::Pass1); });
             ++m_blocks;
             if (!similar) {
                 AppendRow(m_blocks, 'R', m_list2);
@@ -640,388 +911,22 @@ void FileCompare::MainPass()
         }
     }
 
-    const auto appendRest = [&](TSourceList& list, char code) {
+    // What is left of one file: its lines are the difference, first and last, and the
+    // other file's is at its end.
+    const auto appendRest = [&](TSourceList& list, TSourceList& other, char code) {
         if (list.AtEnd())
             return;
         m_differencesFound = true;
         ++m_blocks;
+        other.MarkEnd();
         while (!list.AtEnd()) {
-            Progress(list.Index(), total, 1);
+            Progress(list.Index(), total, CompareStage::Pass1);
+            list.MarkDifference();
             AppendRow(m_blocks, code, list);
         }
     };
-    appendRest(m_list2, 'D');
-    appendRest(m_list1, 'A');
-}
-
-// ---- Aligning the two files -----------------------------------------------------------
-
-namespace {
-
-// The lines that count as equal (see LinesEqual) get the same key. The line is taken eight
-// bytes at a time, letters folded first unless case counts.
-std::uint64_t lineKey(std::string_view line, bool excludeLeading, bool caseSensitive)
-{
-    static const auto folded = [] {
-        std::array<unsigned char, 256> table{};
-        for (int c = 0; c < 256; ++c)
-            table[static_cast<std::size_t>(c)] = foldCase(static_cast<unsigned char>(c));
-        return table;
-    }();
-    line = trimTrailing(line);
-    if (excludeLeading)
-        line = trimLeading(line);
-    constexpr std::uint64_t Odd = 0x9E3779B97F4A7C15ull;
-    std::uint64_t key = Odd ^ line.size();
-    const auto mix = [&key](std::uint64_t word) {
-        key = (key ^ word) * Odd;
-        key ^= key >> 32;
-    };
-    const auto wordAt = [&](std::size_t at, std::size_t bytes) {
-        std::uint64_t word = 0;
-        if (caseSensitive && bytes == 8)
-            std::memcpy(&word, line.data() + at, 8);
-        else
-            for (std::size_t k = 0; k < bytes; ++k) {
-                const auto byte = static_cast<unsigned char>(line[at + k]);
-                word |= std::uint64_t{caseSensitive ? byte : folded[byte]} << (8 * k);
-            }
-        return word;
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= line.size(); at += 8)
-        mix(wordAt(at, 8));
-    if (at < line.size())
-        mix(wordAt(at, line.size() - at));
-    key *= Odd;
-    return key ^ (key >> 29);
-}
-
-// Gives the lines of both files numbers: lines equal as the options count them share one,
-// by a 64-bit key of their text. Two different lines that happen to share a key would
-// only make the alignment poorer, never hide a difference: the walk compares every pair
-// of lines it is given as equal before it takes them as matching. The table grows with
-// the kinds of lines, so a program that repeats itself keeps it small.
-class LineNumbering {
-public:
-    explicit LineNumbering(const CompareRunOptions& options) : m_options(options), m_slots(1024, Slot{0, -1}) {}
-
-    std::vector<int> number(const TSourceList& list)
-    {
-        const std::size_t count = static_cast<std::size_t>(list.Count());
-        std::vector<int> out(count);
-        // A large table is asked a few lines ahead, so its slots are read while the lines
-        // before are numbered.
-        constexpr std::size_t Ahead = 16;
-        std::uint64_t keys[Ahead];
-        const auto keyOf = [&](std::size_t i) {
-            return lineKey(list.Line(static_cast<long>(i)), m_options.excludeLeadingWhitespace, m_options.caseSensitive);
-        };
-        for (std::size_t i = 0; i < std::min(Ahead, count); ++i)
-            keys[i] = keyOf(i);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t key = keys[i % Ahead];
-            if (i + Ahead < count) {
-                keys[i % Ahead] = keyOf(i + Ahead);
-                __builtin_prefetch(&m_slots[static_cast<std::size_t>(keys[i % Ahead]) & (m_slots.size() - 1)]);
-            }
-            out[i] = numberOf(key);
-        }
-        return out;
-    }
-
-    std::size_t count() const { return static_cast<std::size_t>(m_count); }
-
-private:
-    struct Slot {
-        std::uint64_t key;
-        int number;
-    };
-
-    int numberOf(std::uint64_t key)
-    {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t slot = static_cast<std::size_t>(key) & mask;
-        while (m_slots[slot].number >= 0) {
-            if (m_slots[slot].key == key)
-                return m_slots[slot].number;
-            slot = (slot + 1) & mask;
-        }
-        m_slots[slot] = Slot{key, m_count};
-        if (static_cast<std::size_t>(++m_count) * 2 > m_slots.size())
-            grow();
-        return m_count - 1;
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2, Slot{0, -1});
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot& entry : old) {
-            if (entry.number < 0)
-                continue;
-            std::size_t slot = static_cast<std::size_t>(entry.key) & mask;
-            while (m_slots[slot].number >= 0)
-                slot = (slot + 1) & mask;
-            m_slots[slot] = entry;
-        }
-    }
-
-    const CompareRunOptions& m_options;
-    std::vector<Slot> m_slots;
-    int m_count = 0;
-};
-
-// Finds which elements of two sequences a shortest edit script leaves out, by searching
-// from both ends at once for the middle of the script and dividing the sequences there
-// (linear space; time grows with the length times the number of differences). In a part
-// whose search grows dear (a pair of unrelated programs) it divides at the furthest place
-// reached instead, which keeps the time near linear at the price of a few more lines.
-class ShortestEdit {
-public:
-    ShortestEdit(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& leftA,
-                 std::vector<char>& leftB, std::function<void(long settled)> tick)
-        : m_a(a), m_b(b), m_leftA(leftA), m_leftB(leftB), m_tick(std::move(tick))
-    {
-        const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
-        m_offset = m + 1;
-        // Only the diagonals a search reaches are ever written: the rest stays untouched.
-        m_forward.reset(new long[static_cast<std::size_t>(n + m + 3)]);
-        m_backward.reset(new long[static_cast<std::size_t>(n + m + 3)]);
-        // Between one and two times the square root of the diagonals, and never so low that
-        // a program with a few thousand changed lines is aligned less than best.
-        long grow = 1;
-        for (long diagonals = n + m + 3; diagonals != 0; diagonals >>= 2)
-            grow <<= 1;
-        m_dear = std::max(4096L, grow);
-    }
-
-    void run()
-    {
-        struct Part {
-            long xoff, xlim, yoff, ylim;
-            bool exact;
-        };
-        std::vector<Part> parts{{0, static_cast<long>(m_a.size()), 0, static_cast<long>(m_b.size()), false}};
-        while (!parts.empty()) {
-            Part p = parts.back();
-            parts.pop_back();
-            while (p.xoff < p.xlim && p.yoff < p.ylim && a(p.xoff) == b(p.yoff))
-                ++p.xoff, ++p.yoff;
-            while (p.xoff < p.xlim && p.yoff < p.ylim && a(p.xlim - 1) == b(p.ylim - 1))
-                --p.xlim, --p.ylim;
-            if (p.xoff == p.xlim || p.yoff == p.ylim) {
-                for (long x = p.xoff; x < p.xlim; ++x)
-                    m_leftA[static_cast<std::size_t>(x)] = 1;
-                for (long y = p.yoff; y < p.ylim; ++y)
-                    m_leftB[static_cast<std::size_t>(y)] = 1;
-                m_settled = p.xlim;
-                continue;
-            }
-            const Split split = middle(p.xoff, p.xlim, p.yoff, p.ylim, p.exact);
-            // The lower part first, so the settled place only moves on.
-            parts.push_back({split.x, p.xlim, split.y, p.ylim, split.upperExact});
-            parts.push_back({p.xoff, split.x, p.yoff, split.y, split.lowerExact});
-        }
-    }
-
-private:
-    struct Split {
-        long x, y;
-        bool lowerExact, upperExact;
-    };
-
-    int a(long x) const { return m_a[static_cast<std::size_t>(x)]; }
-    int b(long y) const { return m_b[static_cast<std::size_t>(y)]; }
-    long& forward(long d) { return m_forward[static_cast<std::size_t>(d + m_offset)]; }
-    long& backward(long d) { return m_backward[static_cast<std::size_t>(d + m_offset)]; }
-
-    // How many elements from p and q on (or before them) are equal, at most `most`. Most
-    // runs end at once; a program that repeats itself makes some long, so past the first
-    // four they are compared four at a time.
-    static long runAfter(const int* p, const int* q, long most)
-    {
-        long k = 0;
-        for (; k < most && k < 4; ++k)
-            if (p[k] != q[k])
-                return k;
-        for (; k + 4 <= most && std::memcmp(p + k, q + k, 4 * sizeof(int)) == 0; k += 4) {
-        }
-        while (k < most && p[k] == q[k])
-            ++k;
-        return k;
-    }
-
-    static long runBefore(const int* p, const int* q, long most)
-    {
-        long k = 0;
-        for (; k < most && k < 4; ++k)
-            if (p[-k - 1] != q[-k - 1])
-                return k;
-        for (; k + 4 <= most && std::memcmp(p - k - 4, q - k - 4, 4 * sizeof(int)) == 0; k += 4) {
-        }
-        while (k < most && p[-k - 1] == q[-k - 1])
-            ++k;
-        return k;
-    }
-
-    void work(long steps)
-    {
-        m_work += steps;
-        if (m_work >= (1L << 20)) {
-            m_work = 0;
-            if (m_tick)
-                m_tick(m_settled);
-        }
-    }
-
-    // Diagonal d holds the places with x - y = d. Each round the furthest place of every
-    // diagonal within reach of one more step is extended along its equal elements, forward
-    // from the start and backward from the end; where the two searches meet lies the
-    // middle of a shortest script.
-    Split middle(long xoff, long xlim, long yoff, long ylim, bool exact)
-    {
-        // Kept in locals: the stores to the diagonals would otherwise make the compiler
-        // read the members again at every diagonal.
-        long* const fd = m_forward.get() + m_offset;
-        long* const bd = m_backward.get() + m_offset;
-        const int* const av = m_a.data();
-        const int* const bv = m_b.data();
-        const long dmin = xoff - ylim, dmax = xlim - yoff;
-        const long fmid = xoff - yoff, bmid = xlim - ylim;
-        const bool odd = ((fmid - bmid) & 1) != 0;
-        long fmin = fmid, fmax = fmid, bmin = bmid, bmax = bmid;
-        fd[fmid] = xoff;
-        bd[bmid] = xlim;
-        constexpr long Before = -1, Beyond = std::numeric_limits<long>::max();
-        for (long cost = 1;; ++cost) {
-            long steps = 0;
-            if (fmin > dmin)
-                fd[--fmin - 1] = Before;
-            else
-                ++fmin;
-            if (fmax < dmax)
-                fd[++fmax + 1] = Before;
-            else
-                --fmax;
-            for (long d = fmax; d >= fmin; d -= 2) {
-                const long low = fd[d - 1], high = fd[d + 1];
-                long x = low >= high ? low + 1 : high;
-                long y = x - d;
-                const long run = runAfter(av + x, bv + y, std::min(xlim - x, ylim - y));
-                x += run;
-                y += run;
-                steps += run + 1;
-                fd[d] = x;
-                if (odd && bmin <= d && d <= bmax && bd[d] <= x)
-                    return {x, y, true, true};
-            }
-            if (bmin > dmin)
-                bd[--bmin - 1] = Beyond;
-            else
-                ++bmin;
-            if (bmax < dmax)
-                bd[++bmax + 1] = Beyond;
-            else
-                --bmax;
-            for (long d = bmax; d >= bmin; d -= 2) {
-                const long low = bd[d - 1], high = bd[d + 1];
-                long x = low < high ? low : high - 1;
-                long y = x - d;
-                const long run = runBefore(av + x, bv + y, std::min(x - xoff, y - yoff));
-                x -= run;
-                y -= run;
-                steps += run + 1;
-                bd[d] = x;
-                if (!odd && fmin <= d && d <= fmax && x <= fd[d])
-                    return {x, y, true, true};
-            }
-            work(steps);
-            if (!exact && cost >= m_dear)
-                return furthest(xoff, xlim, yoff, ylim, fmin, fmax, bmin, bmax);
-        }
-    }
-
-    // The place either search has taken furthest from its own end: the part it closes is
-    // a shortest script, the other part is searched again.
-    Split furthest(long xoff, long xlim, long yoff, long ylim, long fmin, long fmax, long bmin, long bmax)
-    {
-        long forwardBest = -1, forwardX = xoff;
-        for (long d = fmax; d >= fmin; d -= 2) {
-            long x = std::min(forward(d), xlim);
-            long y = x - d;
-            if (y > ylim)
-                x = ylim + d, y = ylim;
-            if (x + y > forwardBest)
-                forwardBest = x + y, forwardX = x;
-        }
-        long backwardBest = std::numeric_limits<long>::max(), backwardX = xlim;
-        for (long d = bmax; d >= bmin; d -= 2) {
-            long x = std::max(xoff, backward(d));
-            long y = x - d;
-            if (y < yoff)
-                x = yoff + d, y = yoff;
-            if (x + y < backwardBest)
-                backwardBest = x + y, backwardX = x;
-        }
-        if (forwardBest - (xoff + yoff) > (xlim + ylim) - backwardBest)
-            return {forwardX, forwardBest - forwardX, true, false};
-        return {backwardX, backwardBest - backwardX, false, true};
-    }
-
-    const std::vector<int>& m_a;
-    const std::vector<int>& m_b;
-    std::vector<char>& m_leftA;
-    std::vector<char>& m_leftB;
-    std::function<void(long)> m_tick;
-    std::unique_ptr<long[]> m_forward, m_backward;
-    long m_offset = 0;
-    long m_dear = 0;
-    long m_work = 0;
-    long m_settled = 0;
-};
-
-} // namespace
-
-void FileCompare::AlignLines()
-{
-    LineNumbering numbering(m_options);
-    // The older file is searched as the first sequence, as a difference is read from the
-    // older version to the newer.
-    std::vector<int> older = numbering.number(m_list2);
-    std::vector<int> newer = numbering.number(m_list1);
-
-    // A line without an equal in the other file is never kept: the search runs on the
-    // others only, which is where a long inserted or rewritten part costs nothing.
-    enum : unsigned char { InOlder = 1, InNewer = 2 };
-    std::vector<unsigned char> where(numbering.count(), 0);
-    for (int n : older)
-        where[static_cast<std::size_t>(n)] |= InOlder;
-    for (int n : newer)
-        where[static_cast<std::size_t>(n)] |= InNewer;
-    const auto inBoth = [&where](int n) { return where[static_cast<std::size_t>(n)] == (InOlder | InNewer); };
-    // Each file's lines searched, marked 0 until the search tells, and closed up.
-    const auto searched = [&](std::vector<int>& lines, std::vector<char>& changed) {
-        changed.resize(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            changed[i] = inBoth(lines[i]) ? 0 : 1;
-        lines.erase(std::remove_if(lines.begin(), lines.end(), [&](int n) { return !inBoth(n); }), lines.end());
-    };
-    searched(older, m_changed2);
-    searched(newer, m_changed1);
-    std::vector<char> leftA(older.size(), 0), leftB(newer.size(), 0);
-    const long total = static_cast<long>(older.size());
-    ShortestEdit search(older, newer, leftA, leftB, [&](long settled) { Progress(settled, total, 1); });
-    search.run();
-    const auto place = [](const std::vector<char>& left, std::vector<char>& changed) {
-        std::size_t k = 0;
-        for (char& mark : changed)
-            if (mark == 0)
-                mark = left[k++];
-    };
-    place(leftA, m_changed2);
-    place(leftB, m_changed1);
+    appendRest(m_list2, m_list1, 'D');
+    appendRest(m_list1, m_list2, 'A');
 }
 
 void FileCompare::FilterPass()
@@ -1030,7 +935,7 @@ void FileCompare::FilterPass()
     const long total = static_cast<long>(m_rows.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        Progress(static_cast<long>(i), total, 3);
+        Progress(static_cast<long>(i), total, CompareStage::Pass3);
         const CompareRow& row = m_rows[i];
         if ((firstOnly ? row.line1 : row.line2) != 0)
             m_rows[kept++] = row;

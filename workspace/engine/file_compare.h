@@ -6,11 +6,11 @@
 // so lines are compared as views without copying. The compare first aligns the two files
 // on the most lines they have in common, in order (a program that repeats its pockets and
 // tool changes offers many places that look alike, and only the whole file tells the right
-// one), then walks both lists once: between two lines they agree on, the lines left over
-// in both files face each other as pairs, each called a shift, an edit or a replacement
-// by how similar the two lines are, and what one file has more is added or deleted. The
-// result is a list of rows that refer to the lines by number, grouped into numbered
-// difference blocks.
+// one: the search, file_compare_search.cpp), then walks both lists once: between two lines
+// they agree on, the lines left over in both files face each other as pairs, the most
+// alike together, each called a shift, an edit or a replacement by how similar the two
+// lines are, and what one file has more is added or deleted. The result is a list of rows
+// that refer to the lines by number, grouped into numbered difference blocks.
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -82,8 +82,15 @@ public:
     void SetFileName(const std::string& name);
     const std::string& FileName() const { return m_fileName; }
     const std::string& Folder() const { return m_folder; }
-    // Reads the file named by the list; SourceLoadError when it cannot.
-    void Load();
+    // Reads the file named by the list; SourceLoadError when it cannot. `tick` is told the
+    // bytes read so far, and of how many, now and then.
+    void Load(const std::function<void(std::size_t bytes, std::size_t size)>& tick = {});
+    // True when both lists hold the same bytes.
+    bool SameText(const TSourceList& other) const;
+    // Lets go of the lines read (the file name stays).
+    void Unload();
+    // The bytes read.
+    std::size_t ByteCount() const { return m_bytes.size(); }
     // The lines from bytes already read (CR LF, LF or a lone CR end a line).
     void SetText(std::string bytes);
 
@@ -92,6 +99,8 @@ public:
     void Prev();
     // The current line becomes the latest difference (and the first, when none was yet).
     void MarkDifference();
+    // The same for the last line: where the other file's rest goes.
+    void MarkEnd();
 
     // The line at base + offset: empty beyond the last line; a list error before the
     // first line or when the list is at its end.
@@ -101,7 +110,7 @@ public:
     // Line i (0-based) without the run's checks.
     std::string_view Line(long i) const;
 
-    long Count() const { return static_cast<long>(m_lines.size()); }
+    long Count() const { return m_count; }
     long Last() const { return Count() - 1; }
     long Index() const { return m_index; }
     bool AtEnd() const { return m_atEnd; }
@@ -114,16 +123,19 @@ public:
     std::string LastDiffText() const { return std::to_string(m_lastDifference); }
 
 private:
-    struct Span {
-        std::size_t begin;
-        std::size_t end;
-    };
+    void markLine(long line);
+    void index() const;
 
     int m_columnId;
     std::string m_fileName;
     std::string m_folder;
     std::string m_bytes;
-    std::vector<Span> m_lines;
+    long m_count = 0;
+    // Where each line starts, and the end of the bytes last: a line runs to the next start
+    // less its line end. Four bytes a line keep a program of millions of lines small.
+    // Found when a line is first asked for.
+    mutable std::vector<std::uint32_t> m_starts;
+    mutable bool m_indexed = false;
     long m_index = 0;
     bool m_atEnd = false;
     long m_firstDifference = 0;
@@ -204,12 +216,19 @@ std::string ChangeLabel(char code, bool singleFileDisplay);
 bool IsRefusedExtension(const std::string& fileName);
 extern const char* const NonAsciiMessage;
 
+// What a run is doing, as its progress names it: reading the files, giving equal lines
+// one number, searching for the lines both files keep, then the passes over the rows.
+enum class CompareStage { Loading, Numbering, Searching, Pass1, Pass3 };
+
+// The status line's text: "  Pass 1  24.3 %", "  Loading  12.0 %".
+std::string ProgressText(CompareStage stage, double percent);
+
 // How a run reports its progress and learns the time. The clock gives milliseconds.
 struct CompareHooks {
     std::function<std::int64_t()> clock;
-    // Called at most every 250 ms: pass 1 or 3, percent done, and whether the Cancel
-    // time has passed.
-    std::function<void(int pass, double percent, bool cancelOffered)> progress;
+    // Called at most every 250 ms from the run's start on: the stage, percent done, and
+    // whether the Cancel time (3 s after the run began) has passed.
+    std::function<void(CompareStage stage, double percent, bool cancelOffered)> progress;
 };
 
 class FileCompare {
@@ -244,12 +263,18 @@ public:
     std::string_view RowText(const CompareRow& row) const;
 
 private:
+    void LoadFiles();
     void MainPass();
     void FilterPass();
-    void Progress(long value, long total, int pass);
-    // Finds the lines of each file that a shortest list of added and deleted lines leaves
-    // out (the rest of both files agree in order).
-    void AlignLines();
+    void Progress(long value, long total, CompareStage stage);
+    // Pairs the lines left over in each stretch between two lines the files agree on:
+    // the longer side's lines that pair with none are marked 2.
+    void PairLeftOvers();
+    // 0 where the line is one both files keep, 1 where it is left over and paired, 2 where
+    // left over alone.
+    char ChangedMark(int file, long line) const;
+    // Walks past a stretch of lines known to match, counting them.
+    void SkipMatches(long count, long total);
     void AppendRow(int block, char code, TSourceList& list);
     void AppendMatch();
     bool LastRowContinues(char code, long line, bool file1) const;
@@ -265,7 +290,9 @@ private:
     bool m_cancelRequested = false;
     std::int64_t m_lastReport = 0;
     std::int64_t m_cancelTime = 0;
-    // By line: 1 where the line is not one of the lines the two files agree on.
+    // Lines at the start and at the end that both files share.
+    long m_head = 0, m_tail = 0;
+    // The marks of ChangedMark for the lines between, from line m_head on.
     std::vector<char> m_changed1, m_changed2;
 };
 

@@ -205,7 +205,8 @@ void TGridForm::createWidgets()
         return page;
     };
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(control, "&Control Panel");
+    // Alt+C belongs to the Compare (Cancel) button.
+    m_tabs->addTab(control, "Contro&l Panel");
     m_tabs->addTab(radioPage("Difference Lines Displayed:",
                              {"Lines from &both files", "F&irst file lines only", "&Second file lines only"},
                              m_diffGroup),
@@ -444,8 +445,8 @@ void TGridForm::CompareFiles()
 
     mrw::CompareHooks hooks;
     hooks.clock = m_hooks.clock;
-    hooks.progress = [&](int pass, double percent, bool cancelOffered) {
-        setStatus(platform::format("  Pass %d  %3.1f %%", {pass, percent}));
+    hooks.progress = [&](mrw::CompareStage stage, double percent, bool cancelOffered) {
+        setStatus(mrw::ProgressText(stage, percent));
         QCoreApplication::processEvents();
         if (cancelOffered && m_state == 2) {
             SetCompareState(3);

@@ -123,11 +123,12 @@ TFcleanDlg::Options TFcleanDlg::GetOptions() const
 
 TFileSplitdlg::TFileSplitdlg(QWidget* parent) : UtilityOptionsDlg("File Splitter", 10047, parent)
 {
+    // Created in the order they stand, which is the order the Tab key goes through them.
     m_folder = namedEdit("DirDNL", QString(), this);
+    auto* browse = new QPushButton("...", this);
     m_extension = namedEdit("Fext", QString(), this);
     m_prefix = namedEdit("Fprefix", "%", this);
     m_suffix = namedEdit("Fsuffix", "%", this);
-    auto* browse = new QPushButton("...", this);
     browse->setFixedWidth(browse->fontMetrics().horizontalAdvance("...") + 16);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getExistingDirectory(this, "Output Folder", m_folder->text());

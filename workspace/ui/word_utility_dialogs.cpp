@@ -80,6 +80,8 @@ TArithDlg::TArithDlg(mrw::MachineSettings& settings, platform::Prompter& prompte
     : UtilityOptionsDlg("Arithmetic", 105, parent), m_settings(settings), m_prompter(prompter)
 {
     mrw::ArithmeticOptions& o = settings.Arith;
+    // Created in the order they stand, which is the order the Tab key goes through them.
+    QLineEdit* regs = boundText("Regs", o.Regs);
     m_amount = boundText("Amount", o.Amount);
     connect(m_amount, &QLineEdit::editingFinished, this, [this] {
         vork::LineEditEntry entry(m_amount);
@@ -106,7 +108,7 @@ TArithDlg::TArithDlg(mrw::MachineSettings& settings, platform::Prompter& prompte
     });
 
     auto* form = new QFormLayout(body());
-    form->addRow("Registers To Adjust ", boundText("Regs", o.Regs));
+    form->addRow("Registers To Adjust ", regs);
     form->addRow("Amount ", m_amount);
     form->addRow(operation);
 }
@@ -130,6 +132,12 @@ TReformatDlg::TReformatDlg(mrw::MachineSettings& settings, platform::Prompter& p
       m_machineNames(std::move(machineNames)), m_currentMachine(std::move(currentMachine))
 {
     mrw::ReformatOptions& o = settings.Reformat;
+    // Created in the order they stand, which is the order the Tab key goes through them.
+    QLineEdit* regs = boundText("Regs", o.Regs);
+    QCheckBox* refreg = boundCheck("Cbrefreg", "Reformat Registers", o.Cbrefreg);
+    QCheckBox* gcode = boundCheck("Cbgcode", "Change -G- Codes", o.Cbgcode);
+    QCheckBox* comment = boundCheck("Cbcmt", "Change Comment Start/End", o.Cbcmt);
+    QCheckBox* useSub = boundCheck("Cbusesub", "Use Substition List", o.Cbusesub);
     m_mixOk = new QCheckBox("Allow Mixed Decimal/Trailing", this);
     m_mixOk->setObjectName("CBMixok");
     m_mixOk->setChecked(true);
@@ -157,14 +165,13 @@ TReformatDlg::TReformatDlg(mrw::MachineSettings& settings, platform::Prompter& p
     auto* subLayout = new QVBoxLayout(substitutions);
     subLayout->addWidget(m_grid);
 
-    QCheckBox* useSub = boundCheck("Cbusesub", "Use Substition List", o.Cbusesub);
     connect(useSub, &QCheckBox::toggled, m_grid, &QWidget::setEnabled);
 
     auto* form = new QFormLayout(body());
-    form->addRow("Registers To Reformat", boundText("Regs", o.Regs));
-    form->addRow(boundCheck("Cbrefreg", "Reformat Registers", o.Cbrefreg));
-    form->addRow(boundCheck("Cbgcode", "Change -G- Codes", o.Cbgcode));
-    form->addRow(boundCheck("Cbcmt", "Change Comment Start/End", o.Cbcmt));
+    form->addRow("Registers To Reformat", regs);
+    form->addRow(refreg);
+    form->addRow(gcode);
+    form->addRow(comment);
     form->addRow(useSub);
     form->addRow(m_mixOk);
     form->addRow("New Machine ", m_names);

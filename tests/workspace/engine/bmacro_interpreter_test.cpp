@@ -520,8 +520,9 @@ TEST(BMacroCallTest, ATapeFilesPercentAndProgramNumberAreNotWritten)
     }
 }
 
-// Only a program-number line is passed over after the "%" and blank lines in front of it:
-// a called file without one starts with a block that must be written.
+// Only a program-number line ("O", ":" or "/O" and a number) is passed over after the "%",
+// blank lines and comments in front of it: a called file without one starts with a block
+// that must be written.
 TEST(BMacroCallTest, OnlyAProgramNumberLineIsPassedOver)
 {
     struct Case {
@@ -536,6 +537,12 @@ TEST(BMacroCallTest, OnlyAProgramNumberLineIsPassedOver)
         {"blank lines, no program number", "\r\n%\r\n  \r\nG01 X1.\r\nM99\r\n", "G01X1.\n"},
         {"program number with a comment", "o1002 (BORE)\nG01 X1.\nM99\n", "G01X1.\n"},
         {"no percent, no program number", "G01 X1.\nM99\n", "G01X1.\n"},
+        {"comments before the program number", "%\n(SUB FOR POCKET)\n (ROUGH)\nO1105\nG01 X1.\nM99\n", "G01X1.\n"},
+        {"blank after the O", "%\nO 1115\nG01 X1.\nM99\n", "G01X1.\n"},
+        {"ISO program number", "%\n:1108\nG01 X1.\nM99\n", "G01X1.\n"},
+        {"block-deleted program number", "%\n/O1116\nG01 X1.\nM99\n", "G01X1.\n"},
+        {"comment, no program number", "%\n(SUB FOR POCKET)\nG01 X1.\nM99\n", "(SUB FOR POCKET)\nG01X1.\n"},
+        {"an O word that is no number", "%\nOFFSET\nG01 X1.\nM99\n", "OFFSET\nG01X1.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <utime.h>
 
 using namespace mrw;
@@ -260,20 +262,20 @@ TEST(FileCompare, InsertionFarIntoALargeProgramIsAnAddBlock)
 
 TEST(FileCompare, ProgressReportsEvery250msAndCancelEndsTheRunAtTheNextStep)
 {
+    // Every line edited, so the run walks them one by one.
     std::string older, newer;
     for (int i = 0; i < 100; ++i) {
         older += "N" + std::to_string(i) + "\r\n";
-        newer += "N" + std::to_string(i) + "\r\n";
+        newer += "N" + std::to_string(i) + " M08\r\n";
     }
     Pair pair;
     std::int64_t now = 0;
-    std::vector<bool> offered;
+    std::vector<std::pair<std::int64_t, bool>> reports; // the time of each and whether Cancel was offered
     CompareHooks hooks;
     hooks.clock = [&] { return now += 100; }; // every step 100 ms later
-    hooks.progress = [&](int pass, double, bool cancelOffered) {
-        EXPECT_EQ(pass, 1);
-        offered.push_back(cancelOffered);
-        if (offered.size() == 12)
+    hooks.progress = [&](CompareStage, double, bool cancelOffered) {
+        reports.emplace_back(now, cancelOffered);
+        if (reports.size() == 12)
             pair.compare.RequestCancel();
     };
     try {
@@ -282,9 +284,11 @@ TEST(FileCompare, ProgressReportsEvery250msAndCancelEndsTheRunAtTheNextStep)
     } catch (const EOpAction& e) {
         EXPECT_STREQ(e.what(), "Process Canceled.");
     }
-    ASSERT_EQ(offered.size(), 12u); // one report every third step, none after the cancel
-    EXPECT_FALSE(offered[8]);       // 2,700 ms after the start
-    EXPECT_TRUE(offered[9]);        // 3,000 ms after it
+    ASSERT_EQ(reports.size(), 12u); // none after the cancel
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].first, 100 + 300 * static_cast<std::int64_t>(i + 1)); // every third step
+        EXPECT_EQ(reports[i].second, reports[i].first >= 3100) << i; // 3 s after the run began
+    }
     EXPECT_TRUE(pair.compare.Rows().empty());
 
     // A fresh run is not cancelled by the request that ended the last one.
@@ -297,7 +301,7 @@ TEST(FileCompare, OneLineFilesReportNoProgressOnARealClock)
     Pair pair;
     int reports = 0;
     CompareHooks hooks;
-    hooks.progress = [&](int, double, bool) { ++reports; };
+    hooks.progress = [&](CompareStage, double, bool) { ++reports; };
     pair.run(lines({"X"}), lines({"X"}), {}, hooks);
     EXPECT_EQ(reports, 0);
 }
@@ -920,29 +924,35 @@ TEST(FileCompare, ALongLinePairIsComparedWithProgressAndCanBeCancelled)
     int reports = 0;
     CompareHooks hooks;
     hooks.clock = [&] { return now += 1000; };
-    hooks.progress = [&](int, double, bool) { ++reports; };
+    hooks.progress = [&](CompareStage, double, bool) { ++reports; };
     pair.run(a + "\r\n", b + "\r\n", opts(true, false), hooks);
     EXPECT_EQ(pair.compare.Rows().size(), 2u);
     EXPECT_GT(reports, 3);
 
-    hooks.progress = [&](int, double, bool) { pair.compare.RequestCancel(); };
+    hooks.progress = [&](CompareStage, double, bool) { pair.compare.RequestCancel(); };
     EXPECT_THROW(pair.run(a + "\r\n", b + "\r\n", opts(true, false), hooks), EOpAction);
 }
 
 TEST(FileCompare, ProgressComesOnlyAfterMoreThan250ms)
 {
-    std::string text;
-    for (int i = 0; i < 20; ++i)
-        text += "N" + std::to_string(i) + "\r\n";
-    for (const auto& [step, expected] : {std::pair{250, 10}, std::pair{251, 20}}) {
+    std::string older, newer;
+    for (int i = 0; i < 20; ++i) {
+        older += "N" + std::to_string(i) + "\r\n";
+        newer += "N" + std::to_string(i) + " M08\r\n";
+    }
+    for (const auto& [step, everyStep] : {std::pair{250, false}, std::pair{251, true}}) {
         Pair pair;
         std::int64_t now = 0;
-        int reports = 0;
+        int steps = -1, reports = 0; // the first step is the start
         CompareHooks hooks;
-        hooks.clock = [&, step = step] { return now += step; };
-        hooks.progress = [&](int, double, bool) { ++reports; };
-        pair.run(text, text, {}, hooks);
-        EXPECT_EQ(reports, expected) << step;
+        hooks.clock = [&, step = step] {
+            ++steps;
+            return now += step;
+        };
+        hooks.progress = [&](CompareStage, double, bool) { ++reports; };
+        pair.run(newer, older, {}, hooks);
+        EXPECT_GT(steps, 20);
+        EXPECT_EQ(reports, everyStep ? steps : steps / 2) << step;
     }
 }
 
@@ -963,13 +973,158 @@ TEST(FileCompare, AligningUnrelatedProgramsReportsProgressAndCanBeCancelled)
     int reports = 0;
     CompareHooks hooks;
     hooks.clock = [&] { return now += 1000; };
-    hooks.progress = [&](int pass, double, bool) {
-        EXPECT_EQ(pass, 1);
+    hooks.progress = [&](CompareStage stage, double, bool) {
+        if (stage != CompareStage::Searching)
+            return;
         ++reports;
         pair.compare.RequestCancel();
     };
     EXPECT_THROW(pair.run(newer, older, opts(true, false), hooks), EOpAction);
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(pair.compare.List1().Index(), 0); // not one line had been walked
+    EXPECT_TRUE(pair.compare.Rows().empty());
+}
+
+// Left-over lines pair with the lines most like them: four feeds changed and an M08 put
+// in among them make four edits and one added line, whichever side has more lines.
+TEST(FileCompare, LeftOverLinesPairWithTheLinesMostLikeThem)
+{
+    const std::vector<std::string> feeds = {"G00 X0. Y0.", "G01 X0. F10.", "G01 Y1. F10.", "G01 X1. F10.",
+                                            "G01 Y0. F10.", "G00 Z1."};
+    const std::vector<std::string> faster = {"G00 X0. Y0.", "G01 X0. F12.", "G01 Y1. F12.", "M08",
+                                             "G01 X1. F12.", "G01 Y0. F12.", "G00 Z1."};
+    const std::vector<std::string> first = {"G00 X0. Y0.", "M08", "G01X0.F12.", "G01 Y1. F12.",
+                                            "G01 X1. F12.", "G01 Y0. F12.", "G00 Z1."};
+    struct Shape {
+        const char* name;
+        std::vector<std::string> newer, older;
+        const char* rows;
+    };
+    const Shape shapes[] = {
+        {"M08 added among the feeds", faster, feeds, "1E0/2 1e2/0 2E0/3 2e3/0 3I4/0 4E0/4 4e5/0 5E0/5 5e6/0"},
+        {"M08 added before them, words run together", first, feeds,
+         "1I2/0 2R0/2 2r3/0 3E0/3 3e4/0 4E0/4 4e5/0 5E0/5 5e6/0"},
+        {"M08 taken out", feeds, faster, "1E0/2 1e2/0 2E0/3 2e3/0 3D0/4 4E0/5 4e4/0 5E0/6 5e5/0"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Pair pair;
+        pair.run(joinLf(shape.newer), joinLf(shape.older), opts(true, false));
+        EXPECT_EQ(describe(pair.compare.Rows()), shape.rows);
+        EXPECT_EQ(static_cast<long>(pair.compare.Rows().size()), gnuDiffChangedLines(pair));
+    }
+}
+
+// Lines appended at the end, or taken off it, are the first and last difference of their
+// file; the other file's is its last line, where they join.
+TEST(FileCompare, LinesAtTheEndAreTheDifferenceTheSummaryNames)
+{
+    const std::string body = lines({"G00 X0.", "G01 X1.", "G01 Y1."});
+    const std::string more = body + lines({"G01 X0.", "M30"});
+    struct Shape {
+        const char* name;
+        std::string newer, older;
+        long first1, last1, first2, last2;
+    };
+    const Shape shapes[] = {
+        {"appended", more, body, 4, 5, 3, 3},
+        {"taken off", body, more, 3, 3, 4, 5},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Pair pair;
+        pair.run(shape.newer, shape.older, opts(true, false));
+        EXPECT_EQ(pair.compare.List1().FirstDifference(), shape.first1);
+        EXPECT_EQ(pair.compare.List1().LastDifference(), shape.last1);
+        EXPECT_EQ(pair.compare.List2().FirstDifference(), shape.first2);
+        EXPECT_EQ(pair.compare.List2().LastDifference(), shape.last2);
+        SummaryText summary;
+        summary.AddStatistics(pair.compare);
+        const std::vector<std::string>& text = summary.Lines();
+        const auto current = std::find(text.begin(), text.end(), "Current Text File: new.tap");
+        ASSERT_NE(current, text.end());
+        EXPECT_EQ(current[2], "First Line not matching: " + std::to_string(shape.first1));
+    }
+}
+
+// Pairs of a few hundred lines of few kinds, where a search cut short would settle for
+// more marked lines: the compare marks the fewest (counted the slow, sure way). Two
+// unrelated programs of 20,000 lines run to the end and mark no more lines than diff.
+TEST(FileCompare, MarksTheFewestLinesOnLongerFilesAndFinishesUnrelatedOnes)
+{
+    std::mt19937 random(1211);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> newer(400 + random() % 300), older(400 + random() % 300);
+        for (auto* file : {&newer, &older})
+            for (std::string& line : *file)
+                line = "G0" + std::to_string(random() % 3);
+        std::vector<long> row(older.size() + 1, 0), previous(older.size() + 1, 0);
+        for (std::size_t i = 1; i <= newer.size(); ++i) {
+            std::swap(row, previous);
+            for (std::size_t j = 1; j <= older.size(); ++j)
+                row[j] = newer[i - 1] == older[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
+        }
+        Pair pair;
+        pair.run(joinLf(newer), joinLf(older), opts(true, false));
+        EXPECT_EQ(static_cast<long>(pair.compare.Rows().size()),
+                  static_cast<long>(newer.size() + older.size()) - 2 * row[older.size()]);
+    }
+    const auto program = [&random] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 20000; ++i)
+            out.push_back("G01 X" + std::to_string(random() % 12) + ". Y" + std::to_string(random() % 3) + ".");
+        return joinLf(out);
+    };
+    Pair pair;
+    pair.run(program(), program(), opts(true, false));
+    EXPECT_LE(static_cast<long>(pair.compare.Rows().size()), gnuDiffChangedLines(pair));
+}
+
+// Two programs of two million lines, one line edited in the middle: progress comes from the first
+// megabytes read on, names each stage as it comes, and Cancel is offered 3 s into the
+// whole run (counted in steps of the run's clock, 100 ms each) and ends it.
+TEST(FileCompare, TwoMillionLinePairReportsFromTheFirstBytesAndCanBeCancelledAtThreeSeconds)
+{
+    constexpr int Lines = 2000000;
+    std::string older, newer;
+    older.reserve(Lines * 10);
+    newer.reserve(Lines * 10);
+    char line[16];
+    for (int i = 0; i < Lines; ++i) {
+        line[0] = 'X';
+        char* end = std::to_chars(line + 1, line + sizeof line, i).ptr;
+        older.append(line, end).append("\r\n");
+        newer.append(line, end).append(i == Lines / 2 ? " M08\r\n" : "\r\n");
+    }
+    Pair pair;
+    std::int64_t now = 0;
+    std::vector<std::tuple<CompareStage, double, std::int64_t, bool>> reports;
+    CompareHooks hooks;
+    hooks.clock = [&] { return now += 100; };
+    hooks.progress = [&](CompareStage stage, double percent, bool offered) {
+        reports.emplace_back(stage, percent, now, offered);
+    };
+    pair.run(newer, older, opts(true, false), hooks);
+    EXPECT_EQ(describe(pair.compare.Rows()), "1E0/1000001 1e1000001/0");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(std::get<0>(reports.front()), CompareStage::Loading);
+    EXPECT_LT(std::get<1>(reports.front()), 50.0); // while the first file is read
+    std::vector<CompareStage> stages;
+    for (const auto& report : reports)
+        if (stages.empty() || stages.back() != std::get<0>(report))
+            stages.push_back(std::get<0>(report));
+    EXPECT_EQ(stages, (std::vector<CompareStage>{CompareStage::Loading, CompareStage::Numbering, CompareStage::Pass1}));
+    const auto offered = std::find_if(reports.begin(), reports.end(), [](const auto& r) { return std::get<3>(r); });
+    ASSERT_NE(offered, reports.end());
+    EXPECT_EQ(std::get<2>(*offered), 100 + 3000); // the first report from 3 s on
+
+    // Cancelled there, the run ends at its next step.
+    hooks.progress = [&](CompareStage, double, bool offered) {
+        if (offered)
+            pair.compare.RequestCancel();
+    };
+    now = 0;
+    EXPECT_THROW(pair.run(newer, older, opts(true, false), hooks), EOpAction);
     EXPECT_TRUE(pair.compare.Rows().empty());
 }

@@ -4,6 +4,7 @@
 #include "platform/ini.h"
 #include "platform/qt/latin1.h"
 #include "platform/textfile.h"
+#include "support/menu_accelerators.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 #include "program_folder_rig.h"
@@ -172,6 +173,16 @@ TEST_F(CompareWindowTest, StatesEnableTheCommandsAsTheTableSays)
     }
 }
 
+// Alt and a letter reach one thing only, the Compare button in either of its captions too.
+TEST_F(CompareWindowTest, EveryKeyOfTheWindowIsItsOwn)
+{
+    for (const int state : {1, 3}) {
+        SCOPED_TRACE(state);
+        form->SetCompareState(state);
+        EXPECT_EQ(testsupport::windowAcceleratorClashes(form.get()), std::vector<std::string>{});
+    }
+}
+
 TEST_F(CompareWindowTest, ThreeDroppedFiles)
 {
     const std::string older = write("A.TAP", "X1\r\n", Now - 90000);
@@ -273,7 +284,8 @@ TEST_F(CompareWindowTest, CutRemovesExactlyTheSelectedRows)
 TEST_F(CompareWindowTest, CancelIsOfferedAfterThreeSecondsAndEndsTheRun)
 {
     const std::string a = write("A.TAP", numbered(2000, [](int i) { return "N" + std::to_string(i); }));
-    const std::string b = write("B.TAP", numbered(2000, [](int i) { return "N" + std::to_string(i); }));
+    // Every line edited, so the run walks them one by one.
+    const std::string b = write("B.TAP", numbered(2000, [](int i) { return "N" + std::to_string(i) + " M08"; }));
     drop({QString::fromStdString(a), QString::fromStdString(b)});
     const std::string c = write("C.TAP", "X\r\n");
     std::vector<int> states;
