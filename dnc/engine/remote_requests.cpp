@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/stored_path.h"
 
+#include <utility>
 
 namespace dnc {
 
@@ -183,6 +184,9 @@ void RemoteRequests::gapEnded()
 
 void RemoteRequests::onByte(char c)
 {
+    // A send by protocol reads the line itself: its peer's answers are no requests.
+    if (m_sendRunning && m_sendReadsLine)
+        return;
     if (!anyEnabled() && !awaitingQuietLine())
         return; // nothing listens: the bytes go by unread
     read(c);
@@ -409,6 +413,7 @@ void RemoteRequests::DPSendStringPacket(const std::string& data)
         if (ready) {
             m_session.setTransferActive(true);
             m_sendRunning = true;
+            m_sendReadsLine = machine.Protocol != mrw::protocol::Ascii;
             // The converted text goes, without start and end codes, leader or trailer.
             if (m_session.startTransmit(m_editor.sendSourceFile(), file.path)) {
                 view.setTerminalActive(false);
@@ -425,6 +430,17 @@ void RemoteRequests::DPSendStringPacket(const std::string& data)
 void RemoteRequests::onTransferEnded()
 {
     m_sendRunning = false;
+    if (std::exchange(m_sendReadsLine, false)) {
+        // A fresh line: what the protocol's peer sent is not a request. What came after
+        // the transfer's last byte waits in the input and is read now.
+        EnableRemotePackets(false);
+        EnableRemotePackets(true);
+        ComPort& port = m_session.port();
+        const std::string after = port.getBlock(port.inCount());
+        if (m_session.transferWentThrough())
+            for (const char c : after)
+                onByte(c);
+    }
     EnableRemotePackets(true);
     RearmRemotePackets();
 }
