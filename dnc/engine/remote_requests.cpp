@@ -151,6 +151,16 @@ void RemoteRequests::EnableRemotePackets(bool on)
     }
 }
 
+// What was read of a line goes unreported: it was a transfer peer's, not a request.
+void RemoteRequests::freshLine()
+{
+    stopArgumentTimer();
+    stopGapTimer();
+    m_packet = -1;
+    m_reading = Reading::LineStart;
+    m_dropped.clear();
+}
+
 void RemoteRequests::stopGapTimer()
 {
     if (m_gapTimer >= 0 && m_gapClock)
@@ -414,6 +424,8 @@ void RemoteRequests::DPSendStringPacket(const std::string& data)
             m_session.setTransferActive(true);
             m_sendRunning = true;
             m_sendReadsLine = machine.Protocol != mrw::protocol::Ascii;
+            if (m_sendReadsLine)
+                freshLine(); // the receiver's start requests already read are no request
             // The converted text goes, without start and end codes, leader or trailer.
             if (m_session.startTransmit(m_editor.sendSourceFile(), file.path)) {
                 view.setTerminalActive(false);
@@ -431,10 +443,9 @@ void RemoteRequests::onTransferEnded()
 {
     m_sendRunning = false;
     if (std::exchange(m_sendReadsLine, false)) {
-        // A fresh line: what the protocol's peer sent is not a request. What came after
-        // the transfer's last byte waits in the input and is read now.
-        EnableRemotePackets(false);
-        EnableRemotePackets(true);
+        // What came after the transfer's last byte waits in the input and is read now,
+        // from a fresh line.
+        freshLine();
         ComPort& port = m_session.port();
         const std::string after = port.getBlock(port.inCount());
         if (m_session.transferWentThrough())

@@ -81,6 +81,7 @@ private:
     // Outside a request: a quiet gap brings the reading back to where a request may start.
     void awaitGap();
     void stopGapTimer();
+    void freshLine();
     void gapEnded();
     bool anyEnabled() const;
     void listen();

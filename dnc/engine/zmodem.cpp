@@ -40,6 +40,9 @@ constexpr std::size_t QUEUE_AHEAD = 16384;  // stream queued per drained output
 // How long the receiver waits for the sender's "OO" after its ZFIN: the sender answers
 // at once; one that says nothing costs this much.
 constexpr int OVER_AND_OUT_MS = 2000;
+// How long the sender waits, after its "OO", for the line end that trails the receiver's
+// ZFIN (it comes with the header; only a receiver without one costs this wait).
+constexpr int HEADER_TAIL_MS = 1000;
 // A file whole at its end of file is stored when the session's end does not come in this
 // long (the sender's ZFIN lost every time, or a sender that just stops).
 constexpr int FILE_DONE_WAIT_MS = 10000;
@@ -452,7 +455,7 @@ void ZmodemSender::onHeader()
             send("OO");
             // The line end that trails the receiver's header is its own too.
             state_ = State::Closing;
-            setTimer(options_.quietMs);
+            setTimer(HEADER_TAIL_MS);
         }
         break;
     case ZABORT:

@@ -4,6 +4,7 @@
 #include "dnc/engine/transfer_protocols.h"
 #include "tests/dnc/engine/dnc_session_rig.h"
 #include "tests/dnc/engine/engine_peer.h"
+#include "tests/dnc/engine/proto_peer.h"
 #include "tests/dnc/engine/sim_control.h"
 #include "workspace/engine/machine_database.h"
 
@@ -539,6 +540,44 @@ TEST(RemoteRequestsPty, DirectoryAndSendWithoutFlowControl)
     rig.session->clock().waitFor([&] { return control.consumed() >= total; }, 20000, true);
     EXPECT_EQ(control.program(), listing + program + listing);
     EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+
+// The control's own receivers on a pty: each asks for a program, takes it, and asks for
+// the listing at once; what its receiver said during the transfer (C, ACK, the line end
+// after rz's ZFIN) is not taken for a part of that request.
+TEST(RemoteRequestsPty, RequestAtOnceAfterTheStandardReceiverIsAnswered)
+{
+    const struct {
+        int protocol;
+        const char* receiver;
+    } cases[] = {{1, "rx -b -c -t 10 O1000.TAP"}, {2, "rb -b -y -t 10"}, {3, "rz -b -y -t 10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receiver);
+        SessionRig rig(remoteMachine("FLOW=1\r\nRMTSDELAY=0\r\nRMTDDELAY=0\r\nPROTOCOL=" + std::to_string(c.protocol) +
+                                     "\r\n"));
+        std::filesystem::create_directories(rig.folder.path() + "NC");
+        std::filesystem::create_directories(rig.folder.path() + "rx");
+        rig.folder.write("NC/O1000.TAP", "%\r\nO1000\r\nG0X1\r\nM30\r\n%\r\n");
+        // The listing is read up to its end; "result" says whether it came whole.
+        rig.folder.write("rx/control.sh", std::string("printf 'SND O1000)' && ") + c.receiver +
+                                              " 2>/dev/null && printf 'DIR *.TAP)' && "
+                                              "IFS= read -r -d '%' -t 20 a && IFS= read -r -d '%' -t 20 b && "
+                                              "printf '%s' \"$b\" > result\n");
+        prototest::PeerLink control(rig.folder.path(), rig.folder.file("rx"), "bash control.sh");
+        ASSERT_TRUE(control.ok());
+        rig.ptyPath = rig.folder.file("ttyA");
+        rig.session->setIdleClock(nullptr);
+        rig.session->begin();
+        ASSERT_TRUE(rig.session->portOpened());
+        RemoteRequests remote(*rig.session, rig.editor, *rig.sender, rig.waitBox, rig.divert);
+        remote.enter();
+        rig.session->clock().waitFor([&] { return platform::fileExists(rig.folder.file("rx/result")); }, 30000, true);
+        EXPECT_EQ(rig.folder.read("rx/result"), "\r\nO7000\r\n(O1000.TAP   24 Chrs)\r\nM30\r\n") << rig.view.shown;
+        EXPECT_EQ(rig.view.shown.find("Dropped"), std::string::npos) << rig.view.shown;
+        EXPECT_NE(control.waitExit(10000), -1);
+        remote.leave();
+    }
 }
 
 } // namespace

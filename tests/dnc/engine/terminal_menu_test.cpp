@@ -276,13 +276,15 @@ TEST(TerminalMenu, UploadEndedWithTheTerminalLeavesNothingBehind)
     EXPECT_FALSE(m.rig.session->portOpened());
 }
 
-// XMILL, an XMODEM machine on the terminal's own port, with O1234 to download.
-void addXmodemMill(MenuRig& m)
+// A machine on the terminal's own port that takes `protocol` (XMILL: XMODEM, KMILL:
+// Kermit), with O1234 to download.
+void addMill(MenuRig& m, const std::string& name, int protocol)
 {
     std::string machines = database("LDELAY=24\r\n");
-    machines.replace(machines.find("NUMBER=7"), 8, "NUMBER=8\r\nMACHINE8=XMILL");
-    m.rig.folder.write("WPOSTS.INI", machines + "[XMILL]\r\nPORT=1\r\nBAUD=9600\r\nFLOW=1\r\nTCODE=2\r\nPROTOCOL=1\r\n"
-                                                "DEFDNL=C:\\NC\r\nDEFUPL=C:\\NC\r\nDEFEXT=TAP\r\n");
+    machines.replace(machines.find("NUMBER=7"), 8, "NUMBER=8\r\nMACHINE8=" + name);
+    m.rig.folder.write("WPOSTS.INI", machines + "[" + name + "]\r\nPORT=1\r\nBAUD=9600\r\nFLOW=1\r\nTCODE=2\r\nPROTOCOL=" +
+                                         std::to_string(protocol) +
+                                         "\r\nDEFDNL=C:\\NC\r\nDEFUPL=C:\\NC\r\nDEFEXT=TAP\r\n");
     m.rig.folder.write("NC/O1234.TAP", "%\r\nO1234\r\n%\r\n");
 }
 
@@ -291,7 +293,7 @@ void addXmodemMill(MenuRig& m)
 TEST(TerminalMenu, StartRequestBeforeTheSwitchStartsTheDownload)
 {
     MenuRig m;
-    addXmodemMill(m);
+    addMill(m, "XMILL", mrw::protocol::Xmodem);
     const std::string blockStart("\x01\x01\xfe", 3);
     // Without the request the transfer would wait for the next one, which never comes.
     m.rig.device->clock.startTimer(30000, [&m] { m.menu.stop(); });
@@ -315,7 +317,7 @@ TEST(TerminalMenu, StartRequestWhileTheLineOpensAgainIsKept)
 {
     MenuRig m;
     m.rig.settings.ComOpenDelayTicks = 36;
-    addXmodemMill(m);
+    addMill(m, "XMILL", mrw::protocol::Xmodem);
     const std::string blockStart("\x01\x01\xfe", 3);
     std::string heard;
     bool requested = false;
@@ -517,22 +519,12 @@ TEST(TerminalMenu, EmptyLineBesideACommandNeverLosesIt)
     }
 }
 
-// KMILL, a Kermit machine on the terminal's own port, with O1234 to download.
-void addKermitMill(MenuRig& m)
-{
-    std::string machines = database("LDELAY=24\r\n");
-    machines.replace(machines.find("NUMBER=7"), 8, "NUMBER=8\r\nMACHINE8=KMILL");
-    m.rig.folder.write("WPOSTS.INI", machines + "[KMILL]\r\nPORT=1\r\nBAUD=9600\r\nFLOW=1\r\nTCODE=2\r\nPROTOCOL=4\r\n"
-                                                "DEFDNL=C:\\NC\r\nDEFUPL=C:\\NC\r\nDEFEXT=TAP\r\n");
-    m.rig.folder.write("NC/O1234.TAP", "%\r\nO1234\r\nG0X1\r\n%\r\n");
-}
-
 // The machine's receiver answers every packet but the break: the file is all there and
 // only the end was not confirmed. That is no error: the menu comes back and goes on.
 TEST(TerminalMenu, KermitDownloadWhoseLastAnswerIsLostGoesBackToTheMenu)
 {
     MenuRig m;
-    addKermitMill(m);
+    addMill(m, "KMILL", mrw::protocol::Kermit);
     // The operator starts the control's receiver once the PC has said what comes.
     std::unique_ptr<testrig::EnginePeer> machine;
     bool breakSent = false;
@@ -560,7 +552,7 @@ TEST(TerminalMenu, KermitDownloadWhoseLastAnswerIsLostGoesBackToTheMenu)
     EXPECT_NE(sent.find("To KMILL ..."), std::string::npos);
     EXPECT_NE(sent.rfind("Cmd ?"), sent.find("Cmd ?")) << sent; // the menu came back after it
     ASSERT_TRUE(machine);
-    EXPECT_EQ(machine->received(), "%\r\nO1234\r\nG0X1\r\n%\r\n");
+    EXPECT_EQ(machine->received(), "%\r\nO1234\r\n%\r\n");
     EXPECT_FALSE(m.rig.session->menuRunning());
     EXPECT_TRUE(m.rig.prompter.shown.empty());
     for (const std::string& text : m.posted)
