@@ -12,6 +12,7 @@ namespace {
 
 constexpr int PumpMs = 5;             // pace of feeding a full output buffer
 constexpr int FlushAfterEndMs = 5000; // the last answer gets this long to leave
+constexpr int AnswerWaitMs = 2000;    // a cancel waits this long for the answer to the frame before it
 
 std::string nameOf(ProtocolType type)
 {
@@ -76,6 +77,7 @@ void BlockProtocol::beginReceive()
 void BlockProtocol::run(std::unique_ptr<TransferEngine> engine)
 {
     m_engine = std::move(engine);
+    m_stopping = false;
     m_pending.clear();
     m_flushTries = 0;
     if (!m_engine) {
@@ -131,6 +133,10 @@ void BlockProtocol::afterStep()
     if (s.fileSize < 0)
         status.fileSize = knownSize;
     if (m_engine->finished()) {
+        // What followed a transfer that went through, in its last read, is the line's
+        // next words; after a failure it is the peer's noise.
+        if (m_engine->result() == ProtocolOk || m_engine->result() == ProtocolEndNotConfirmed)
+            port().unreadInput(m_engine->takeFollowing());
         if (m_file && !m_file->close() && m_engine->result() == ProtocolOk) {
             finish(ProtocolFileError);
             return;
@@ -152,7 +158,7 @@ void BlockProtocol::pushOutput()
             break;
         m_pending.erase(0, static_cast<std::size_t>(piece));
         m_lastOutCount = port().outCount();
-        if (m_pending.empty() && m_engine && !m_engine->finished()) {
+        if (m_pending.empty() && m_engine && !m_engine->finished() && !m_stopping) {
             m_engine->guarded([this] { m_engine->outputDrained(); });  // a streaming sender queues its next part
             m_pending += m_engine->takeOutput();
             armEngineTimer();
@@ -170,7 +176,7 @@ void BlockProtocol::schedulePump()
         return;
     m_pumpTimer = port().clock().startTimer(PumpMs, [this] {
         m_pumpTimer = -1;
-        if (m_engine && !m_engine->finished()) {
+        if (m_engine && !m_engine->finished() && !m_stopping) {
             if (port().outCount() < m_lastOutCount)
                 m_engine->guarded([this] { m_engine->outputMoved(); });
             m_lastOutCount = port().outCount();
@@ -210,13 +216,9 @@ void BlockProtocol::stopTransfer()
     if (m_engineTimer >= 0)
         port().clock().cancelTimer(m_engineTimer);
     m_engineTimer = -1;
-    if (m_engine && !m_engine->finished()) {
-        // Cancelled by the operator: what is queued goes, the other side is told.
-        m_engine->guarded([this] { m_engine->cancel(); });
-        if (port().isOpen())
-            port().flushOutBuffer();
-        m_pending = m_engine->takeOutput();
-    }
+    m_stopping = true; // the engine takes no further step
+    if (m_engine && !m_engine->finished())
+        tellTheOtherSide();
     if (m_engine && m_file)
         m_file->append(m_engine->takeReceivedData());
     if (m_file)
@@ -226,6 +228,43 @@ void BlockProtocol::stopTransfer()
     if (port().isOpen())
         pushOutput();
     releaseSoftwareFlow();
+}
+
+// Cancelled by the operator (or the terminal closed): the other side is told with the
+// protocol's own cancel. Where it is heard inside a frame, what is queued goes and the
+// cancel goes at once. Elsewhere the frame on its way goes whole, and the cancel once the
+// other side has answered it: a receiver reads a cancel inside a block as the block's
+// data, and drops what came with a block it takes. All of it is on the line before the
+// port may close.
+void BlockProtocol::tellTheOtherSide()
+{
+    if (m_engine->cancelHeardInsideAFrame()) {
+        if (port().isOpen())
+            port().flushOutBuffer();
+        m_pending.clear();
+    } else {
+        sendPending();
+        if (port().isOpen() && port().drainOutput(FlushAfterEndMs, false) &&
+            port().clock().waitFor([this] { return !port().isOpen() || port().charReady(); }, AnswerWaitMs, false)) {
+            // The engine hears the answer, so that its cancel follows in sequence; what it
+            // would send next stays unsent.
+            m_engine->guarded([this] { m_engine->receive(port().getBlock(port().inCount())); });
+            m_engine->takeOutput();
+        }
+    }
+    if (!m_engine->finished())
+        m_engine->guarded([this] { m_engine->cancel(); });
+    m_pending += m_engine->takeOutput();
+    sendPending();
+}
+
+void BlockProtocol::sendPending()
+{
+    while (!m_pending.empty() && port().isOpen()) {
+        pushOutput();
+        if (!m_pending.empty() && !port().drainOutput(FlushAfterEndMs, false))
+            break;
+    }
 }
 
 void BlockProtocol::releaseSoftwareFlow()

@@ -37,6 +37,8 @@ private:
     void armEngineTimer();
     void schedulePump();
     void releaseSoftwareFlow();
+    void tellTheOtherSide();
+    void sendPending();
 
     ProtocolType m_type;
     TransferOptions m_options;
@@ -50,6 +52,7 @@ private:
     int m_lastOutCount = 0;       // the port's untransmitted bytes at the last look
     bool m_flowChanged = false;
     int m_savedFlow = 0;
+    bool m_stopping = false;      // the transfer is ending: the engine takes no further step
     QMetaObject::Connection m_input;
 };
 

@@ -30,17 +30,38 @@ void DataPacket::setEnabled(bool on)
     stopTimer();
     if (on) {
         arm();
-        if (m_timeoutTicks > 0) {
-            m_timerClock = &m_port.clock();
-            m_timer = m_timerClock->startTimer(ticksToMs(m_timeoutTicks), [this] {
-                m_timer = -1;
-                m_state = State::Disabled;
-                emit timeout();
-            });
-        }
+        startTimer();
     } else {
         m_state = State::Disabled;
     }
+}
+
+void DataPacket::restartTimeout()
+{
+    if (m_state == State::Disabled) {
+        setEnabled(true);
+        return;
+    }
+    stopTimer();
+    startTimer();
+}
+
+void DataPacket::replay(const std::string& bytes)
+{
+    for (const char c : bytes)
+        onByte(c);
+}
+
+void DataPacket::startTimer()
+{
+    if (m_timeoutTicks <= 0)
+        return;
+    m_timerClock = &m_port.clock();
+    m_timer = m_timerClock->startTimer(ticksToMs(m_timeoutTicks), [this] {
+        m_timer = -1;
+        m_state = State::Disabled;
+        emit timeout();
+    });
 }
 
 void DataPacket::arm()

@@ -29,6 +29,11 @@ public:
     // Enabling (again) starts looking for a new packet and restarts the time-out.
     void setEnabled(bool on);
     bool isEnabled() const { return m_state != State::Disabled; }
+    // Restarts the time-out, keeping what was collected of the packet (enables a
+    // disabled packet).
+    void restartTimeout();
+    // Takes `bytes` as if they arrived now (what the port held while others read it).
+    void replay(const std::string& bytes);
 
 signals:
     void stringPacket(const std::string& data);
@@ -39,6 +44,7 @@ private:
 
     void onByte(char c) override;
     void arm();
+    void startTimer();
     void stopTimer();
 
     ComPort& m_port;

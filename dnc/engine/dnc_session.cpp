@@ -293,7 +293,8 @@ bool DncSession::openRecordPort(const mrw::MachComRec& record, int depth)
     const bool sameLine = !keptFrom.empty() && device == keptFrom;
     if (!line || !m_port.open(std::move(line), portSettingsFor(record, device), error, sameLine)) {
         verboseLine("Failed to open the comport#" + number);
-        message("The Selected Port Number Cannot Be Opened\nEither the Port Does Not Exist or it is Already in Use",
+        message("The Selected Port Number Cannot Be Opened\nEither the Port Does Not Exist or it is Already in Use" +
+                    (error.empty() ? std::string() : "\n" + error),
                 platform::MessageKind::Error);
         return false;
     }
@@ -394,7 +395,7 @@ bool DncSession::startReceive(const std::string& fileName)
     removeFile(partial); // left by a receive of this name that the program did not see end
     m_receiveTarget = fileName;
     m_receiveStored = false;
-    if (startProtocol(partial, false))
+    if (startProtocol(partial, false, fileName))
         return true;
     m_receiveTarget.clear();
     return false;
@@ -428,13 +429,14 @@ std::string DncSession::settleReceivedFile(int code)
     return {};
 }
 
-bool DncSession::startProtocol(const std::string& fileName, bool sending, const std::string& announcedName)
+bool DncSession::startProtocol(const std::string& fileName, bool sending, const std::string& programName)
 {
     if (!m_protocol)
         return false;
     m_finishPending = true;
+    m_transferWentThrough = false;
     m_gate.setTransferHoldsInput(true);
-    const bool started = sending ? m_protocol->startTransmit(fileName, announcedName) : m_protocol->startReceive(fileName);
+    const bool started = sending ? m_protocol->startTransmit(fileName, programName) : m_protocol->startReceive(fileName, programName);
     if (!started) {
         m_finishPending = false;
         m_gate.setTransferHoldsInput(false);
@@ -448,6 +450,16 @@ void DncSession::waitForFinish()
         clock().waitFor([this] { return !m_finishPending; }, -1, true);
 }
 
+// What ended the transfer, in the protocol's words when it said more than the code does
+// (the other side's error text, a file that never came).
+std::string DncSession::resultText(int code) const
+{
+    if (m_protocol && !m_protocol->inProgress() && m_protocol->status().result == code &&
+        !m_protocol->status().stateText.empty())
+        return m_protocol->status().stateText;
+    return protocolResultText(code);
+}
+
 void DncSession::onProtocolError(int code)
 {
     message("Fatal protocol error: " + protocolResultText(code), platform::MessageKind::Error);
@@ -456,11 +468,17 @@ void DncSession::onProtocolError(int code)
 void DncSession::onProtocolFinished(int code)
 {
     m_gate.setTransferHoldsInput(false);
-    const std::string stored = m_receiveTarget.empty() ? std::string() : settleReceivedFile(code);
+    const bool receiving = !m_receiveTarget.empty();
+    const std::string stored = receiving ? settleReceivedFile(code) : std::string();
+    // A receive that ended well without a byte of a file stored nothing: no success.
+    const bool nothingReceived = receiving && code == ProtocolOk && stored.empty() && !m_receiveStored;
+    m_transferWentThrough = (code == ProtocolOk && !nothingReceived) || code == ProtocolEndNotConfirmed;
     if (code == ProtocolCancelled)
         message("Cancel Pressed, Data May Have Been Lost !!" + stored, platform::MessageKind::Warning);
     else if (code != ProtocolOk)
-        message("Protocol Error:  " + protocolResultText(code) + stored, platform::MessageKind::Error);
+        message("Protocol Error:  " + resultText(code) + stored, platform::MessageKind::Error);
+    else if (nothingReceived)
+        message("Protocol Error:  No file was received", platform::MessageKind::Error);
     else if (!stored.empty())
         message("The File Was Received, but Not Stored:" + stored, platform::MessageKind::Error);
     else if (m_settings.DncAlert)

@@ -147,6 +147,9 @@ public:
     bool startReceive(const std::string& fileName);
     // The last receive went through and its file now has the chosen name.
     bool receiveStored() const { return m_receiveStored; }
+    // The last transfer ended with the file through (its end perhaps unconfirmed): what
+    // waits in the input after it is the line's next words, not a failed peer's noise.
+    bool transferWentThrough() const { return m_transferWentThrough; }
     // Waits, letting the windows work, until the finish of the transfer was handled.
     void waitForFinish();
 
@@ -207,7 +210,9 @@ private:
     void onTrigger(int handle);
     void onProtocolFinished(int code);
     void onProtocolError(int code);
-    bool startProtocol(const std::string& fileName, bool sending, const std::string& announcedName = {});
+    // `programName`: the name the peer is told on a send, the name shown on either side.
+    bool startProtocol(const std::string& fileName, bool sending, const std::string& programName = {});
+    std::string resultText(int code) const;
     // Puts a finished receive's file in place; gives what the finish message adds.
     std::string settleReceivedFile(int code);
     void message(const std::string& text, platform::MessageKind kind);
@@ -236,6 +241,7 @@ private:
     std::string m_terminalMachine;
     std::string m_receiveTarget; // the chosen name of the receive on the line
     bool m_receiveStored = false;
+    bool m_transferWentThrough = false;
 };
 
 class TransferInputHold {

@@ -15,9 +15,9 @@ constexpr int START_DATA = 1000; // first data field; doubles after every four g
 // the file holds it whole, and one that has ended answers nothing more.
 constexpr int BREAK_TRIES = 3;
 constexpr int BREAK_WAIT_MS = 3000;
-// After the break is acknowledged the receiver takes what follows until the line has been
-// quiet this long, and at most this many bytes: a sender's trailing line end then never
-// heads what the line carries next.
+// After the break is acknowledged each side takes the other's trailing bytes until the
+// line has been quiet this long, and at most this many: a peer's trailing line end then
+// never heads what the line carries next (a command typed at once, a request).
 constexpr int CLOSE_QUIET_MS = 300;
 constexpr int CLOSE_MAX_BYTES = 4096;
 
@@ -272,6 +272,11 @@ std::optional<KermitPacket> KermitFramer::feed(unsigned char byte, int checkType
     return p;
 }
 
+bool KermitFramer::trailing(unsigned char byte) const
+{
+    return inPacket_ || byte == MARK || byte == '\r' || byte == '\n';
+}
+
 bool KermitFramer::takeDamaged()
 {
     bool d = damaged_;
@@ -317,7 +322,7 @@ void KermitSender::resend()
 
 void KermitSender::outputMoved()
 {
-    if (!finished())
+    if (!finished() && state_ != State::Closing)
         setTimer(answerWaitMs());
 }
 
@@ -332,10 +337,20 @@ int KermitSender::answerWaitMs() const
 
 void KermitSender::receive(std::string_view bytes)
 {
-    for (char c : bytes) {
-        if (finished())
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (state_ == State::Closing && (!framer_.trailing(c) || ++closingBytes_ > CLOSE_MAX_BYTES))
+            finish(ProtocolOk);
+        if (finished()) {
+            leave(bytes.substr(i));
             return;
-        auto packet = framer_.feed(static_cast<unsigned char>(c), link_.checkType);
+        }
+        auto packet = framer_.feed(c, link_.checkType);
+        if (state_ == State::Closing) {
+            framer_.takeDamaged();
+            setTimer(CLOSE_QUIET_MS);
+            continue;
+        }
         if (packet)
             onPacket(*packet);
         framer_.takeDamaged();  // a damaged answer: wait for the timer to repeat
@@ -402,7 +417,10 @@ void KermitSender::advance()
         sendPacket('B', {});
         return;
     case State::Break:
-        finish(ProtocolOk);
+        state_ = State::Closing;
+        setTimer(CLOSE_QUIET_MS);
+        return;
+    case State::Closing:
         return;
     }
 }
@@ -427,6 +445,10 @@ void KermitSender::timerExpired()
 {
     if (finished())
         return;
+    if (state_ == State::Closing) {
+        finish(ProtocolOk);
+        return;
+    }
     if (state_ == State::Break && ++endTries_ >= BREAK_TRIES) {
         // The file was acknowledged to its end; only the answer to the break is missing.
         finish(ProtocolEndNotConfirmed);
@@ -461,22 +483,23 @@ void KermitReceiver::start()
 
 void KermitReceiver::receive(std::string_view bytes)
 {
-    for (char c : bytes) {
-        if (finished())
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (closing_ && (!framer_.trailing(c) || ++closingBytes_ > CLOSE_MAX_BYTES))
+            finish(ProtocolOk);
+        if (finished()) {
+            leave(bytes.substr(i));
             return;
+        }
         if (closing_) {
-            auto packet = framer_.feed(static_cast<unsigned char>(c), link_.checkType);
+            auto packet = framer_.feed(c, link_.checkType);
             framer_.takeDamaged();
             if (packet && packet->type == 'B')
                 send(lastAck_);  // our answer to the break was lost
-            if (++closingBytes_ >= CLOSE_MAX_BYTES) {
-                finish(ProtocolOk);
-                return;
-            }
             setTimer(CLOSE_QUIET_MS);
             continue;
         }
-        auto packet = framer_.feed(static_cast<unsigned char>(c), link_.checkType);
+        auto packet = framer_.feed(c, link_.checkType);
         if (packet)
             onPacket(*packet);
         else if (framer_.takeDamaged())

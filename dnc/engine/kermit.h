@@ -52,6 +52,9 @@ public:
     // sets damaged() instead.
     std::optional<KermitPacket> feed(unsigned char byte, int checkType);
     bool takeDamaged();
+    // After the session's end: `byte` is still the peer's (a line end, or part of a
+    // packet it repeats); anything else is what the line carries next.
+    bool trailing(unsigned char byte) const;
 
 private:
     std::string buffer_;
@@ -72,7 +75,9 @@ protected:
     std::string cancelSequence() const override;
 
 private:
-    enum class State { SendInit, FileHeader, Data, EndOfFile, Break };
+    // Closing: the break is acknowledged; the receiver's trailing bytes are taken off the
+    // line until it is quiet.
+    enum class State { SendInit, FileHeader, Data, EndOfFile, Break, Closing };
 
     void onPacket(const KermitPacket& packet);
     void advance();
@@ -94,6 +99,7 @@ private:
     int dataLimit_ = 90;             // data characters per packet now
     int goodInRow_ = 0;
     int endTries_ = 0;               // break packets sent without an answer
+    int closingBytes_ = 0;
     std::string current_;
 };
 
@@ -118,8 +124,8 @@ private:
     KermitFramer framer_;
     KermitParameters ours_;
     KermitLink link_;
-    // The break is acknowledged: what the sender still puts on the line (its last words,
-    // the break again when our answer was lost) is taken until the line is quiet.
+    // The break is acknowledged: the sender's trailing bytes (a line end, the break again
+    // when our answer was lost) are taken until the line is quiet or something else comes.
     bool closing_ = false;
     int closingBytes_ = 0;
     bool initialised_ = false;

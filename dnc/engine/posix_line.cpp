@@ -1,6 +1,7 @@
 #include "dnc/engine/posix_line.h"
 
 #include "dnc/engine/line_clock.h"
+#include "workspace/engine/port_devices.h"
 
 #include <QSocketNotifier>
 
@@ -82,7 +83,7 @@ bool PosixLine::open(std::string& error)
     close();
     const int fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = m_path + ": " + std::strerror(errno);
+        error = mrw::portOpenFailure(m_path, errno);
         return false;
     }
     // One program at a time on a port, as on the original system.

@@ -34,7 +34,7 @@ bool Protocol::startTransmit(const std::string& fileName, const std::string& ann
     if (inProgress())
         return false;
     m_announcedName = announcedName;
-    return start(fileName, true);
+    return start(fileName, true, announcedName);
 }
 
 std::string Protocol::announcedName() const
@@ -42,9 +42,12 @@ std::string Protocol::announcedName() const
     return platform::fileNamePart(m_announcedName.empty() ? m_status.fileName : m_announcedName);
 }
 
-bool Protocol::startReceive(const std::string& fileName) { return start(fileName, false); }
+bool Protocol::startReceive(const std::string& fileName, const std::string& programName)
+{
+    return start(fileName, false, programName);
+}
 
-bool Protocol::start(const std::string& fileName, bool sending)
+bool Protocol::start(const std::string& fileName, bool sending, const std::string& programName)
 {
     if (m_status.inProgress)
         return false;
@@ -53,6 +56,7 @@ bool Protocol::start(const std::string& fileName, bool sending)
     m_status.sending = sending;
     m_status.inProgress = true;
     m_status.fileName = fileName;
+    m_status.programName = platform::fileNamePart(programName.empty() ? fileName : programName);
     m_startMs = m_lastReportMs = m_port.clock().nowMs();
     QMetaObject::invokeMethod(this, &Protocol::protocolStarted, Qt::QueuedConnection);
     if (!m_port.isOpen()) {

@@ -50,7 +50,8 @@ struct ProtocolStatus : TransferCounts {
     std::string protocolName;
     bool sending = false;
     bool inProgress = false;
-    std::string fileName;           // the file on disk
+    std::string fileName;           // the file on disk (a scratch file for a send or receive)
+    std::string programName;        // the program's own name, without its folder, as shown
     std::int64_t elapsedMs = 0;
     std::string stateText;          // what the protocol is doing, for the status window
     int result = ProtocolOk;        // the result once finished
@@ -69,8 +70,9 @@ public:
     // reported by the events like every other end of a transfer. A sent file is announced
     // to the receiver (where the protocol carries a name) as `announcedName`, by default
     // as the file's own name: a scratch file goes under the program's name.
+    // A file received into a scratch file is shown as `programName`, the file it becomes.
     bool startTransmit(const std::string& fileName, const std::string& announcedName = {});
-    bool startReceive(const std::string& fileName);
+    bool startReceive(const std::string& fileName, const std::string& programName = {});
 
     // The operator cancels: the transfer stops and finishes with ProtocolCancelled; a
     // received file keeps what arrived.
@@ -108,7 +110,7 @@ protected:
     void reportProgress();
 
 private:
-    bool start(const std::string& fileName, bool sending);
+    bool start(const std::string& fileName, bool sending, const std::string& programName);
 
     ComPort& m_port;
     ProtocolStatus m_status;

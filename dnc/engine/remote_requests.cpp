@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/stored_path.h"
 
+#include <utility>
 
 namespace dnc {
 
@@ -150,6 +151,16 @@ void RemoteRequests::EnableRemotePackets(bool on)
     }
 }
 
+// What was read of a line goes unreported: it was a transfer peer's, not a request.
+void RemoteRequests::freshLine()
+{
+    stopArgumentTimer();
+    stopGapTimer();
+    m_packet = -1;
+    m_reading = Reading::LineStart;
+    m_dropped.clear();
+}
+
 void RemoteRequests::stopGapTimer()
 {
     if (m_gapTimer >= 0 && m_gapClock)
@@ -183,6 +194,9 @@ void RemoteRequests::gapEnded()
 
 void RemoteRequests::onByte(char c)
 {
+    // A send by protocol reads the line itself: its peer's answers are no requests.
+    if (m_sendRunning && m_sendReadsLine)
+        return;
     if (!anyEnabled() && !awaitingQuietLine())
         return; // nothing listens: the bytes go by unread
     read(c);
@@ -409,6 +423,9 @@ void RemoteRequests::DPSendStringPacket(const std::string& data)
         if (ready) {
             m_session.setTransferActive(true);
             m_sendRunning = true;
+            m_sendReadsLine = machine.Protocol != mrw::protocol::Ascii;
+            if (m_sendReadsLine)
+                freshLine(); // the receiver's start requests already read are no request
             // The converted text goes, without start and end codes, leader or trailer.
             if (m_session.startTransmit(m_editor.sendSourceFile(), file.path)) {
                 view.setTerminalActive(false);
@@ -425,6 +442,16 @@ void RemoteRequests::DPSendStringPacket(const std::string& data)
 void RemoteRequests::onTransferEnded()
 {
     m_sendRunning = false;
+    if (std::exchange(m_sendReadsLine, false)) {
+        // What came after the transfer's last byte waits in the input and is read now,
+        // from a fresh line.
+        freshLine();
+        ComPort& port = m_session.port();
+        const std::string after = port.getBlock(port.inCount());
+        if (m_session.transferWentThrough())
+            for (const char c : after)
+                onByte(c);
+    }
     EnableRemotePackets(true);
     RearmRemotePackets();
 }

@@ -81,6 +81,7 @@ private:
     // Outside a request: a quiet gap brings the reading back to where a request may start.
     void awaitGap();
     void stopGapTimer();
+    void freshLine();
     void gapEnded();
     bool anyEnabled() const;
     void listen();
@@ -126,6 +127,7 @@ private:
     bool m_minimized = false;
     bool m_handling = false;
     bool m_sendRunning = false; // a SND transfer is on the line; its finish re-arms
+    bool m_sendReadsLine = false; // that transfer is by protocol: it reads the line itself
     std::string m_remotePath;   // the folder of the last PTH as the control wrote it
     std::string m_remoteFolder; // and where it lies
     std::string m_refusedPath;  // a refused PTH: every file request fails until one is accepted

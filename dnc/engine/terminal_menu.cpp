@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace dnc {
 
@@ -60,6 +61,14 @@ std::string applyBackspaces(std::string text)
     return text;
 }
 
+// The reply a line stands for: its first CR and first LF go, then its backspaces.
+std::string replyText(std::string line)
+{
+    eraseFirst(line, Cr);
+    eraseFirst(line, Lf);
+    return applyBackspaces(std::move(line));
+}
+
 mrw::MachineSettings machineSettingsOf(mrw::WorkspaceGlobals& globals, const std::string& name)
 {
     mrw::MachineSettings settings;
@@ -95,6 +104,10 @@ void TerminalMenu::stop()
 
 void TerminalMenu::ApdDataPacket1StringPacket(const std::string& data)
 {
+    // An empty line never hides a command typed with it: one after a command not yet read
+    // is dropped, and a command after an empty line takes its place.
+    if (m_replyReady && replyText(data).empty())
+        return;
     m_session.menuReply = data.substr(0, 255);
     m_replyReady = true;
 }
@@ -111,10 +124,32 @@ void TerminalMenu::onByte(char c)
         m_continueAnswer = c;
 }
 
+// The reply's time-out starts again; a line on its way is kept.
 void TerminalMenu::armReply()
 {
     m_packet.setTimeoutTicks(secsToTicks(m_session.menuTimeoutSeconds));
-    m_packet.setEnabled(true);
+    m_packet.restartTimeout();
+}
+
+void TerminalMenu::discardTyped()
+{
+    m_session.port().flushInBuffer();
+    m_session.menuReply.clear();
+    m_replyReady = false;
+    m_packet.setTimeoutTicks(secsToTicks(m_session.menuTimeoutSeconds));
+    m_packet.setEnabled(true); // a half line goes too
+}
+
+// The transfer's own bytes were no reply. What came after its end, less the peer's
+// trailing bytes, waits in the input: it is read afresh, a command typed at once among it.
+void TerminalMenu::listenAfterTransfer()
+{
+    ComPort& port = m_session.port();
+    const std::string after = port.getBlock(port.inCount());
+    discardTyped();
+    if (m_session.transferWentThrough())
+        m_packet.replay(after);
+    m_keepTyped = true;
 }
 
 void TerminalMenu::sendText(const std::string& text)
@@ -146,9 +181,7 @@ void TerminalMenu::SendMenuLine(const std::string& text)
         sendText(CrLf + "Continue ...");
         m_continueListing = waitContinue();
         // Whatever else was typed at the pause is dropped, a half line too.
-        m_session.port().flushInBuffer();
-        if (m_running)
-            armReply();
+        discardTyped();
         m_session.menuLineCount = 1;
     }
     sendText(CrLf + text);
@@ -157,12 +190,10 @@ void TerminalMenu::SendMenuLine(const std::string& text)
 
 bool TerminalMenu::PromptLine(const std::string& prompt, std::string& reply, std::size_t maxLength)
 {
-    m_session.menuReply.clear();
     SendMenuLine(prompt);
-    m_replyReady = false;
     m_replyTimedOut = false;
-    // The time-out counts from the prompt. Listening starts before anything that was
-    // typed is read, so that a control that answers the moment the prompt arrives is heard.
+    // The time-out counts from the prompt. A line typed ahead of it is its reply, so that
+    // a control that answers the moment the prompt arrives (or before) is heard.
     armReply();
     QCoreApplication::processEvents();
     while (!m_stopped && !m_replyReady && !m_replyTimedOut)
@@ -174,13 +205,12 @@ bool TerminalMenu::PromptLine(const std::string& prompt, std::string& reply, std
         SendMenuLine("**Timeout**");
         return false;
     }
-    std::string text = m_session.menuReply;
-    eraseFirst(text, Cr);
-    eraseFirst(text, Lf);
+    m_replyReady = false;
     // A line typed and then backspaced away is no reply either.
-    text = applyBackspaces(text);
+    const std::string text = replyText(m_session.menuReply);
     if (text.empty()) {
         reply.clear();
+        m_keepTyped = true;
         return false;
     }
     reply = text.substr(0, maxLength);
@@ -255,7 +285,7 @@ void TerminalMenu::RunTerminalMenu()
     m_running = true;
     m_stopped = false;
     m_shutdown = false;
-    armReply();
+    m_keepTyped = false;
     m_session.setMenuRunning(true);
     m_machine = "NONE";
     if (m_session.settings().AutoRemote && minimizeWindow)
@@ -266,9 +296,9 @@ void TerminalMenu::RunTerminalMenu()
     });
 
     while (m_session.menuRunning() && !m_stopped) {
-        // What was typed meanwhile goes; what the menu said last still leaves.
-        m_session.port().flushInBuffer();
-        m_session.menuReply.clear();
+        // What was typed while a command ran goes; what the menu said last still leaves.
+        if (!std::exchange(m_keepTyped, false))
+            discardTyped();
         ClearTerminalScreen();
         QCoreApplication::processEvents();
         SendMenuLine("*** TKZ DNC ***");
@@ -365,6 +395,8 @@ void TerminalMenu::download()
         m_session.setTransferActive(false);
     }
     backToTerminal();
+    if (ready)
+        listenAfterTransfer();
 }
 
 void TerminalMenu::upload()
@@ -422,6 +454,7 @@ void TerminalMenu::upload()
         }
     }
     backToTerminal();
+    listenAfterTransfer();
 }
 
 void TerminalMenu::listFiles()

@@ -81,6 +81,8 @@ private:
     void sendText(const std::string& text);
     bool waitContinue();
     void armReply();
+    void discardTyped();
+    void listenAfterTransfer();
 
     DncSession& m_session;
     mrw::EditorHost& m_editor;
@@ -98,6 +100,9 @@ private:
     bool m_continueListing = true;
     bool m_replyReady = false;
     bool m_replyTimedOut = false;
+    // Nothing ran since the last prompt (an empty reply, a time-out) or a transfer's end
+    // has just been read afresh: what was typed meanwhile is the next reply.
+    bool m_keepTyped = false;
     // The wait at "Continue ...": 0 none, 1 waiting, CR or ESC when answered.
     int m_continueAnswer = 0;
 };

@@ -81,6 +81,13 @@ std::string TransferEngine::takeOutput()
     return out;
 }
 
+std::string TransferEngine::takeFollowing()
+{
+    std::string rest;
+    rest.swap(following_);
+    return rest;
+}
+
 std::string TransferEngine::takeReceivedData()
 {
     std::string data;

@@ -58,6 +58,10 @@ public:
     virtual void outputMoved() {}
     // The operator cancels: the engine tells the other side and finishes with -6005.
     void cancel();
+    // Whether the other side hears the cancel inside a frame cut short. Otherwise the
+    // frame on its way must go whole first: a receiver counting a block's bytes reads a
+    // cancel in its place as data, and waits for the rest until it times out.
+    virtual bool cancelHeardInsideAFrame() const { return false; }
 
     // Makes one call into the engine (start, receive, a timer, news of the output).
     // Whatever that call throws ends the transfer with an error, the other side told
@@ -66,6 +70,9 @@ public:
 
     std::string takeOutput();
     bool hasOutput() const { return !output_.empty(); }
+    // What came after the transfer's last byte in the read that ended it, less the peer's
+    // own trailing bytes: the line's next words (a command, a request), not the transfer's.
+    std::string takeFollowing();
     std::string takeReceivedData();
 
     // Timer wanted by the engine: -1 for none.  Every new request increments
@@ -92,6 +99,9 @@ protected:
     void stopTimer() { setTimer(-1); }
     void deliver(std::string_view bytes);
     void finish(int code, std::string text = {});
+    // The transfer has ended before `rest`, the remainder of a read: it is kept for
+    // takeFollowing().
+    void leave(std::string_view rest) { following_.append(rest); }
     // Counts one error; true when the retries of the current step are used up.
     bool countError();
     void blockDone() { status_.blockErrors = 0; ++status_.blocks; }
@@ -102,6 +112,7 @@ protected:
 private:
     std::string output_;
     std::string received_;
+    std::string following_;
     int timerMs_ = -1;
     unsigned timerSerial_ = 0;
     bool finished_ = false;

@@ -76,10 +76,12 @@ void XmodemSender::start()
 void XmodemSender::receive(std::string_view bytes)
 {
     answeredInThisRead_ = false;
-    for (char c : bytes) {
-        if (finished())
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (finished()) {
+            leave(bytes.substr(i));
             return;
-        onByte(static_cast<unsigned char>(c));
+        }
+        onByte(static_cast<unsigned char>(bytes[i]));
     }
 }
 
@@ -302,7 +304,11 @@ void XmodemReceiver::receive(std::string_view bytes)
         setTimer(purgeQuietMs(options_));
         return;
     }
-    for (std::size_t i = 0; i < bytes.size() && !finished(); ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (finished()) {
+            leave(bytes.substr(i));
+            return;
+        }
         onByte(static_cast<unsigned char>(bytes[i]));
         if (state_ == State::Purge) {
             noteDamagedBlock(bytes.substr(i + 1));  // the rest of this read belongs to the damaged block
@@ -424,7 +430,10 @@ void XmodemReceiver::acceptHeader(const std::string& payload)
     std::string name(payload.substr(0, nameEnd));
     if (name.empty()) {  // end of the batch
         send(static_cast<char>(ACK));
-        finish(ProtocolOk);
+        if (fileDone_)
+            finish(ProtocolOk);
+        else
+            finish(ProtocolRemoteError, "No file was sent");
         return;
     }
     if (fileDone_) {

@@ -40,6 +40,12 @@ constexpr std::size_t QUEUE_AHEAD = 16384;  // stream queued per drained output
 // How long the receiver waits for the sender's "OO" after its ZFIN: the sender answers
 // at once; one that says nothing costs this much.
 constexpr int OVER_AND_OUT_MS = 2000;
+// How long the sender waits, after its "OO", for the line end that trails the receiver's
+// ZFIN (it comes with the header; only a receiver without one costs this wait).
+constexpr int HEADER_TAIL_MS = 1000;
+// A file whole at its end of file is stored when the session's end does not come in this
+// long (the sender's ZFIN lost every time, or a sender that just stops).
+constexpr int FILE_DONE_WAIT_MS = 10000;
 
 int retryMs(const TransferOptions& t) { return std::max(100, std::min(t.blockWaitMs, t.handshakeWaitMs / 10)); }
 
@@ -358,10 +364,21 @@ void ZmodemSender::start()
 
 void ZmodemSender::receive(std::string_view bytes)
 {
-    for (char c : bytes) {
-        if (finished())
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (finished()) {
+            leave(bytes.substr(i));
             return;
-        switch (decoder_.feed(static_cast<unsigned char>(c))) {
+        }
+        if (state_ == State::Closing) {
+            const int low = static_cast<unsigned char>(bytes[i]) & 0x7F;
+            if (low != '\r')
+                finish(ProtocolOk);
+            if (low == '\r' || low == '\n')
+                continue;
+            leave(bytes.substr(i));
+            return;
+        }
+        switch (decoder_.feed(static_cast<unsigned char>(bytes[i]))) {
         case ZmodemDecoder::Event::Header: onHeader(); break;
         case ZmodemDecoder::Event::Cancelled: finish(ProtocolCancelledByRemote); break;
         default: break;
@@ -436,7 +453,9 @@ void ZmodemSender::onHeader()
     case ZFIN:
         if (state_ == State::WaitFin) {
             send("OO");
-            finish(ProtocolOk);
+            // The line end that trails the receiver's header is its own too.
+            state_ = State::Closing;
+            setTimer(HEADER_TAIL_MS);
         }
         break;
     case ZABORT:
@@ -532,6 +551,8 @@ void ZmodemSender::outputMoved()
     case State::WaitFin:
         setTimer(retryMs(options_));
         break;
+    case State::Closing:
+        break;
     case State::WaitReceiverInit:
         break;  // the handshake wait runs on its own count
     }
@@ -590,6 +611,9 @@ void ZmodemSender::timerExpired()
         if (!retryOrFail())
             sendEof();
         break;
+    case State::Closing:
+        finish(ProtocolOk);
+        break;
     case State::WaitFin:
         // The receiver has closed the file: a lost ZFIN costs nothing.
         if (countError())
@@ -633,14 +657,21 @@ void ZmodemReceiver::askForPosition()
 
 void ZmodemReceiver::receive(std::string_view bytes)
 {
-    for (char c : bytes) {
-        if (finished())
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (finished()) {
+            leave(bytes.substr(i));
             return;
+        }
+        const auto c = static_cast<unsigned char>(bytes[i]);
         if (state_ == State::Closing) {
-            closing(static_cast<unsigned char>(c));
+            if (!closing(c)) {
+                finish(closeResult_);
+                leave(bytes.substr(i));
+                return;
+            }
             continue;
         }
-        switch (decoder_.feed(static_cast<unsigned char>(c))) {
+        switch (decoder_.feed(c)) {
         case ZmodemDecoder::Event::Header: onHeader(); break;
         case ZmodemDecoder::Event::Data: onData(); break;
         case ZmodemDecoder::Event::BadHeader:
@@ -698,6 +729,7 @@ void ZmodemReceiver::onHeader()
         }
         if (decoder_.position() == position_) {
             fileDone_ = true;
+            handshakeElapsedMs_ = 0;
             state_ = State::WaitFile;
             sendReceiverInit();
         } else if (state_ != State::WaitData) {
@@ -733,18 +765,24 @@ void ZmodemReceiver::close()
     setTimer(OVER_AND_OUT_MS);
 }
 
-// After our ZFIN: "OO" ends the session; a ZFIN again means that ours was lost.
-void ZmodemReceiver::closing(unsigned char byte)
+// After our ZFIN: "OO" ends the session; a ZFIN again means that ours was lost. Only
+// those, and the line end and XON that trail a header, are the sender's: the first other
+// byte is what the line carries next (false), and it ends the session too.
+bool ZmodemReceiver::closing(unsigned char byte)
 {
     if (byte == 'O') {
         if (++overs_ == 2)
             finish(closeResult_);
-        return;
+        return true;
     }
+    const bool trailsHeader = (byte & 0x7F) == '\r' || (byte & 0x7F) == '\n' || (byte & 0x7F) == XON;
+    if (decoder_.seekingHeader() && byte != ZPAD && !trailsHeader)
+        return false;
     overs_ = 0;
     const ZmodemDecoder::Event event = decoder_.feed(byte);
     if (event == ZmodemDecoder::Event::Header && decoder_.headerType() == ZFIN)
         close();
+    return true;
 }
 
 void ZmodemReceiver::onData()
@@ -756,15 +794,22 @@ void ZmodemReceiver::onData()
         setTimer(retryMs(options_));
         return;
     case State::WaitFileInfo: {
+        const std::string& info = decoder_.data();
+        std::size_t nameEnd = info.find('\0');
         if (fileDone_) {
-            skippedFiles_ = true;
-            send(hexHeader(ZSKIP, positionHeader(0)));
+            // The file we hold announced again (our answer to its end was lost): it is
+            // asked for from its end, and the sender ends it at once. Another is skipped.
             state_ = State::WaitFile;
+            decoder_.expectHeader();
+            if (info.substr(0, nameEnd) == status_.fileName) {
+                send(hexHeader(ZRPOS, positionHeader(position_)));
+            } else {
+                skippedFiles_ = true;
+                send(hexHeader(ZSKIP, positionHeader(0)));
+            }
             setTimer(retryMs(options_));
             return;
         }
-        const std::string& info = decoder_.data();
-        std::size_t nameEnd = info.find('\0');
         status_.fileName = info.substr(0, nameEnd);
         if (nameEnd != std::string::npos)
             status_.fileSize = announcedFileSize(std::string_view(info).substr(nameEnd + 1));
@@ -829,8 +874,12 @@ void ZmodemReceiver::timerExpired()
         return;
     }
     handshakeElapsedMs_ += retryMs(options_);
-    int limit = fileDone_ ? options_.finishWaitMs : options_.handshakeWaitMs;
-    if (handshakeElapsedMs_ >= limit) {
+    if (fileDone_ && handshakeElapsedMs_ >= std::min(options_.finishWaitMs, FILE_DONE_WAIT_MS)) {
+        // The file is whole and acknowledged; only the end of the session was lost.
+        finish(skippedFiles_ ? ProtocolOneFileOnly : ProtocolOk);
+        return;
+    }
+    if (handshakeElapsedMs_ >= options_.handshakeWaitMs) {
         send(cancelSequence());
         finish(ProtocolTimeout);
         return;

@@ -18,6 +18,8 @@ public:
     // Data subpackets follow the header just read (ZFILE, ZDATA, ZSINIT).
     void expectData() { mode_ = Mode::Data; resetData(); }
     void expectHeader() { mode_ = Mode::SeekPad; }
+    // Between headers: no header has begun.
+    bool seekingHeader() const { return mode_ == Mode::SeekPad; }
 
     int headerType() const { return header_[0]; }
     std::uint32_t position() const;  // ZP0..ZP3 as one number
@@ -52,6 +54,7 @@ public:
     void start() override;
     void receive(std::string_view bytes) override;
     void timerExpired() override;
+    bool cancelHeardInsideAFrame() const override { return true; } // a run of ZDLE, anywhere
     void outputDrained() override;
     void outputMoved() override;
 
@@ -59,7 +62,8 @@ protected:
     std::string cancelSequence() const override;
 
 private:
-    enum class State { WaitReceiverInit, WaitFilePosition, Streaming, WaitAck, WaitEofAnswer, WaitFin };
+    // Closing: "OO" has gone; the line end after the receiver's ZFIN is taken off the line.
+    enum class State { WaitReceiverInit, WaitFilePosition, Streaming, WaitAck, WaitEofAnswer, WaitFin, Closing };
 
     void onHeader();
     void sendFileHeader();
@@ -90,6 +94,7 @@ public:
     void start() override;
     void receive(std::string_view bytes) override;
     void timerExpired() override;
+    bool cancelHeardInsideAFrame() const override { return true; } // a run of ZDLE, anywhere
 
 protected:
     std::string cancelSequence() const override;
@@ -105,7 +110,7 @@ private:
     void sendReceiverInit();
     void askForPosition();
     void close();
-    void closing(unsigned char byte);
+    bool closing(unsigned char byte);
 
     ZmodemDecoder decoder_;
     State state_ = State::WaitFile;

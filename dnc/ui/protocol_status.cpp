@@ -98,7 +98,7 @@ void ProtocolStatusWindow::showStatus(const ProtocolStatus& s)
     const double seconds = s.elapsedMs / 1000.0;
     const QString values[] = {
         platform::toQString(s.protocolName),
-        platform::toQString(platform::fileNamePart(s.fileName)),
+        platform::toQString(s.programName),
         sizeKnown ? number(s.fileSize) : QString(),
         number(s.blockSize),
         number(s.bytesTransferred),

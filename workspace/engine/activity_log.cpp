@@ -35,26 +35,57 @@ char separatorOf(const char* format, char fallback)
     return fallback;
 }
 
-// Control bytes as <hex>; `limit` characters at most, "..." marking a cut. The C1 controls
-// (80h-9Fh) count as controls too: some terminals take 9Bh as the start of an escape
-// sequence. A0h-FFh are the Latin-1 letters of a name and stay as they are.
+// Length of the valid UTF-8 character at the start of `text`, 0 when it starts with none
+// (a stray byte, a cut or overlong sequence, a surrogate).
+std::size_t utf8Length(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 0;
+    const auto second = static_cast<unsigned char>(text[1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
+// Control characters as <hex> per byte; `limit` characters at most, "..." marking a cut.
+// The C1 controls count as controls too, as bytes 80h-9Fh and as the UTF-8 characters
+// U+0080-U+009F: some terminals take 9Bh as the start of an escape sequence. Any other
+// valid UTF-8 character is kept whole (a name in Cyrillic stays readable), and a stray
+// byte A0h-FFh is a Latin-1 letter of a name and stays as it is.
 std::string escaped(std::string_view text, std::size_t limit)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool control = byte < 32 || (byte >= 127 && byte < 0xA0);
-        if (out.size() + (control ? 4 : 1) > limit)
-            return out + "...";
-        if (control) {
-            out += '<';
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-            out += '>';
-        } else {
-            out += c;
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text[0]);
+        std::size_t length = byte < 0x80 ? 1 : utf8Length(text);
+        bool control = byte < 32 || byte == 127;
+        if (length == 0) {
+            length = 1;
+            control = byte < 0xA0;
+        } else if (length == 2 && byte == 0xC2) {
+            control = static_cast<unsigned char>(text[1]) < 0xA0;
         }
+        if (out.size() + (control ? 4 * length : length) > limit)
+            return out + "...";
+        for (std::size_t i = 0; i < length; ++i) {
+            if (control) {
+                const auto b = static_cast<unsigned char>(text[i]);
+                out += '<';
+                out += hex[b >> 4];
+                out += hex[b & 15];
+                out += '>';
+            } else {
+                out += text[i];
+            }
+        }
+        text.remove_prefix(length);
     }
     return out;
 }

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 namespace mrw {
 
 namespace {
@@ -778,24 +780,39 @@ void TMRWSetupDlg::restore()
     }
 }
 
-bool TMRWSetupDlg::TestOpenPort(int portNumber)
+bool TMRWSetupDlg::TestOpenPort(int portNumber, std::string* reason)
 {
     if (portNumber < 1 || portNumber > PortCount)
         return false;
+    const std::string device = portDevicePath(m_globals.ProgramIniPath, portNumber);
     QSerialPort port;
-    port.setPortName(QString::fromLocal8Bit(portDevicePath(m_globals.ProgramIniPath, portNumber)));
+    port.setPortName(QString::fromLocal8Bit(device));
     const bool open = port.open(QIODevice::ReadWrite);
+    if (!open && reason) {
+        // The serial library keeps no error number: its kinds name the common ones.
+        switch (port.error()) {
+        case QSerialPort::PermissionError:
+            *reason = portOpenFailure(device, EACCES);
+            break;
+        case QSerialPort::DeviceNotFoundError:
+            *reason = portOpenFailure(device, ENOENT);
+            break;
+        default:
+            *reason = port.errorString().toStdString() + ": " + device;
+        }
+    }
     port.close();
     return open;
 }
 
 void TMRWSetupDlg::testPort()
 {
-    if (TestOpenPort(m_portBox->currentIndex() + 1))
+    std::string reason;
+    if (TestOpenPort(m_portBox->currentIndex() + 1, &reason))
         m_prompter.message(Caption, "Port Sucessfully Opened", platform::MessageKind::Information,
                            platform::Buttons::Ok);
     else
-        showError("Port Does Not Appear to Exist");
+        showError("Port Does Not Appear to Exist" + (reason.empty() ? std::string() : "\n" + reason));
 }
 
 bool runMachineSetup(TMRWSetupDlg& dialog, bool dncActive, platform::Prompter& prompter)

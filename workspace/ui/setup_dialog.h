@@ -36,8 +36,9 @@ public:
     TMRWSetupDlg(WorkspaceGlobals& globals, platform::Prompter& prompter, QWidget* parent = nullptr);
     ~TMRWSetupDlg() override;
 
-    // TestOpenPort: opens and closes the serial device of a port number (1-based).
-    bool TestOpenPort(int portNumber);
+    // TestOpenPort: opens and closes the serial device of a port number (1-based); on
+    // failure `reason` gets the device and the system's reason.
+    bool TestOpenPort(int portNumber, std::string* reason = nullptr);
     // UpdateMachineTypeLabels: captions and enabled groups for the chosen machine type.
     void UpdateMachineTypeLabels();
 

@@ -1,6 +1,8 @@
 // The terminal's session over fake lines: opening the port, TRX-8 hub switching, the
 // status texts, the keyboard and the end of a transfer.
 #include "tests/dnc/engine/dnc_session_rig.h"
+#include "support/unreadable_file.h"
+#include "support/user_rights.h"
 
 #include <gtest/gtest.h>
 
@@ -126,10 +128,24 @@ TEST(DncSession, PortThatCannotBeOpenedIsReported)
     rig.device->openFails = true;
     rig.session->begin();
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
-    EXPECT_EQ(rig.prompter.shown[0].text,
-              "The Selected Port Number Cannot Be Opened\nEither the Port Does Not Exist or it is Already in Use");
+    EXPECT_EQ(rig.prompter.shown[0].text, "The Selected Port Number Cannot Be Opened\nEither the Port Does Not "
+                                          "Exist or it is Already in Use\nCOM1: cannot be opened");
     EXPECT_FALSE(rig.view.lights);
     EXPECT_FALSE(rig.view.active);
+}
+
+// A device the user may not open is named with the system's reason, not taken for missing.
+TEST(DncSession, PortTheUserMayNotOpenIsNamedWithTheReason)
+{
+    SessionRig rig("[M]\r\nPORT=1\r\n");
+    testsupport::writeUnreadable(rig.folder, "ttyS0", "");
+    rig.ptyPath = rig.folder.file("ttyS0");
+    testsupport::asOrdinaryUser([&] { rig.session->begin(); });
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].text,
+              "The Selected Port Number Cannot Be Opened\nEither the Port Does Not Exist or it is Already in Use\n"
+              "Permission denied: the user may not open " + rig.ptyPath +
+                  "; on Linux a serial port needs the group dialout");
 }
 
 TEST(DncSession, BufferSizesAndDeviceTypeAtShowing)

@@ -59,6 +59,8 @@ TEST(DncTransfer, SendOfTheEditorTextLogsSendsTheInitStringAndTheImage)
     EXPECT_FALSE(rig.session->transferActive());
     EXPECT_EQ(rig.device->sent(), "\x12" + rig.folder.read("MRW0001.TMP"));
     EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"DNC Send File [/jobs/PART1.TAP]"}));
+    // The status window names the program, not the image sent for it.
+    EXPECT_EQ(rig.session->protocol()->status().programName, "PART1.TAP");
 }
 
 TEST(DncTransfer, SendWaitsForXonAndDiscardsOtherCharacters)
@@ -188,6 +190,7 @@ TEST(DncTransfer, ReceiveInEiaIsConvertedBackToText)
             EXPECT_EQ(received, tape);
         EXPECT_EQ(rig.logLines(), (std::vector<std::string>{"DNC Receive File [" + file + "]"}));
         EXPECT_TRUE(rig.view.active);
+        EXPECT_EQ(rig.session->protocol()->status().programName, "IN.NC"); // not its temporary name
     }
 }
 
@@ -366,6 +369,31 @@ TEST(DncTransfer, ReceiveOfNothingFailsAndLeavesNoEmptyFile)
     rig.prompter.buttons = {platform::Button::Yes};
     rig.runner->receive();
     EXPECT_EQ(rig.folder.read("OLD.TAP"), "old");
+}
+
+// A batch that ends before any file came stored nothing: the operator is told so.
+TEST(DncTransfer, YmodemBatchEndedBeforeAnyFileIsNoSuccess)
+{
+    SessionRig rig("[M]\r\nPORT=1\r\nTCODE=2\r\nPROTOCOL=2\r\n");
+    rig.settings.DncAlert = true;
+    rig.session->begin();
+    rig.dialogs.receiveFiles.push_back(rig.folder.file("NEW.TAP"));
+    // The sender's answer to the receiver's start request is the end of the batch.
+    bool ended = false;
+    rig.device->onSent = [&](const std::string& bytes) {
+        if (!ended && bytes.find('C') != std::string::npos) {
+            ended = true;
+            at(rig, 10, [&rig] { rig.device->feed(prototest::xmodemFrame(0, "")); });
+        }
+    };
+    rig.runner->receive();
+    rig.settle();
+    EXPECT_FALSE(platform::fileExists(rig.folder.file("NEW.TAP")));
+    ASSERT_FALSE(rig.prompter.shown.empty());
+    for (const auto& shown : rig.prompter.shown)
+        EXPECT_EQ(shown.text.find("Successful"), std::string::npos) << shown.text;
+    EXPECT_EQ(rig.prompter.shown.back().text, "Protocol Error:  No file was sent");
+    EXPECT_NE(rig.session->protocol()->status().stateText, protocolResultText(ProtocolOk));
 }
 
 // A receive that does not go through never leaves anything under the chosen name and

@@ -57,6 +57,8 @@ public:
             for (int i = 0; i < 2; ++i)
                 settle(sides[i], wires_[i]);
             received += receiver.takeReceivedData();
+            if (sender.finished() && senderFinishedUs < 0)
+                senderFinishedUs = now_;
             if (sender.finished() && receiver.finished())
                 return true;
             // The next thing to happen: a read on either side, a timer, or output leaving.
@@ -113,6 +115,7 @@ public:
     }
 
     std::string receiverSent;  // everything the receiver sent, before the line's damage
+    std::int64_t senderFinishedUs = -1;  // the line's time when the sender ended
 
 private:
     static constexpr std::int64_t HoursUs = 4LL * 3600 * 1'000'000;

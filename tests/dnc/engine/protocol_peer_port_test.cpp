@@ -17,12 +17,12 @@ namespace {
 // The files the peer sends must be in place before the rig starts it.
 struct PortRig {
     PortRig(const testsupport::TempFolder& dir, const std::string& workFolder, const std::string& command,
-            ProtocolType type)
+            ProtocolType type, int baud = 4000000)
         : folder(dir), link(folder.path(), workFolder.empty() ? folder.path() : workFolder, command), protocol(type, port)
     {
         PortSettings settings;
         settings.device = folder.file("ttyA");
-        settings.line.baud = 4000000;
+        settings.line.baud = baud;
         settings.softwareFlow = SoftwareFlow::None;
         std::string error;
         EXPECT_TRUE(port.open(std::make_unique<PosixLine>(settings.device), settings, error)) << error;
@@ -98,6 +98,29 @@ TEST(BlockProtocolOnPort, CancelByTheOperatorEndsWithItsCode)
     ASSERT_TRUE(rig.run());
     EXPECT_EQ(rig.log, (std::vector<std::string>{"start", "finish -6005"}));
     EXPECT_EQ(rig.folder.read("PART.TAP"), "");
+}
+
+// The operator cancels (or the program is ended) in the middle of a send: the block on
+// its way goes whole and the protocol's own cancel follows, so the standard receiver
+// stops at once instead of waiting for the rest of a block that never comes.
+TEST(BlockProtocolOnPort, CancelledSendStopsTheStandardReceiverAtOnce)
+{
+    struct Case { ProtocolType type; const char* receiver; };
+    for (const Case& c : {Case{ProtocolType::XmodemCrc, "rx -b -c PART.TAP"}, Case{ProtocolType::Ymodem, "rb -b -y"},
+                          Case{ProtocolType::Zmodem, "rz -b -y"}, Case{ProtocolType::Kermit, "gkermit -q -i -P -w -r"}}) {
+        SCOPED_TRACE(c.receiver);
+        testsupport::TempFolder work;
+        ::mkdir(work.file("rx").c_str(), 0755);
+        work.write("PART.TAP", prototest::allByteValues(400000));
+        PortRig rig(work, work.file("rx"), c.receiver, c.type, 115200);
+        ASSERT_TRUE(rig.protocol.startTransmit(rig.folder.file("PART.TAP")));
+        ASSERT_TRUE(rig.port.clock().waitFor([&] { return rig.last.bytesTransferred > 20000 || rig.finished; }, 30000, true));
+        rig.protocol.cancel();
+        ASSERT_TRUE(rig.run());
+        EXPECT_EQ(rig.log, (std::vector<std::string>{"start", "finish -6005"}));
+        EXPECT_TRUE(rig.port.drainOutput(5000, true));
+        EXPECT_NE(rig.link.waitExit(15000), -1) << "the receiver still waits";
+    }
 }
 
 TEST(BlockProtocolOnPort, MissingFileToSendIsAFileError)

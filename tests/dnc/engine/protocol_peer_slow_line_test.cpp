@@ -9,6 +9,7 @@
 #include "dnc/engine/comport.h"
 #include "dnc/engine/fake_line.h"
 #include "dnc/engine/transfer_protocols.h"
+#include "engine_peer.h"
 #include "proto_peer.h"
 #include "support/temp_folder.h"
 
@@ -16,48 +17,7 @@ using namespace dnc;
 
 namespace {
 
-// One of our receive engines playing the machine at the far end of the fake line.
-class EnginePeer {
-public:
-    EnginePeer(std::shared_ptr<FakeDevice> device, std::unique_ptr<TransferEngine> engine)
-        : m_device(std::move(device)), m_engine(std::move(engine))
-    {
-        m_device->onSent = [this](const std::string& bytes) {
-            // Answer from the event loop, not from inside the port's write.
-            m_device->clock.startTimer(1, [this, bytes] { step([&] { m_engine->receive(bytes); }); });
-        };
-        step([this] { m_engine->start(); });
-    }
-    const std::string& received() const { return m_received; }
-    const TransferEngine& engine() const { return *m_engine; }
-
-private:
-    void step(const std::function<void()>& call)
-    {
-        if (m_engine->finished())
-            return;
-        call();
-        m_received += m_engine->takeReceivedData();
-        if (std::string out = m_engine->takeOutput(); !out.empty())
-            m_device->feed(out);
-        if (m_engine->timerSerial() != m_serial) {
-            m_serial = m_engine->timerSerial();
-            if (m_timer >= 0)
-                m_device->clock.cancelTimer(m_timer);
-            m_timer = m_engine->timerMs() < 0 ? -1 : m_device->clock.startTimer(m_engine->timerMs(), [this] {
-                m_timer = -1;
-                m_serial = m_engine->timerSerial();
-                step([this] { m_engine->timerExpired(); });
-            });
-        }
-    }
-
-    std::shared_ptr<FakeDevice> m_device;
-    std::unique_ptr<TransferEngine> m_engine;
-    std::string m_received;
-    unsigned m_serial = 0;
-    int m_timer = -1;
-};
+using testrig::EnginePeer;
 
 TEST(BlockProtocolSlowLine, SendsAtNineThousandSixHundredBaud)
 {

@@ -205,8 +205,9 @@ TEST(ProtocolFixedDamage, TransfersEndWellWithTheWholeFile)
 }
 
 // The receiver's answer to the end of the session is lost: the Kermit sender, whose
-// data and end of file were all acknowledged, stops after a few tries and says that
-// only the end was not confirmed, long before its error count would run out.
+// data and end of file were all acknowledged, stops after a few short tries (seconds of
+// the line's time) and says that only the end was not confirmed, long before its error
+// count would run out.
 TEST(ProtocolFixedDamage, KermitLostFinalAnswerEndsTheSendSoon)
 {
     const std::string data = prototest::allByteValues(2048);
@@ -231,6 +232,7 @@ TEST(ProtocolFixedDamage, KermitLostFinalAnswerEndsTheSendSoon)
     EXPECT_TRUE(file == data);
     EXPECT_EQ(sender->result(), ProtocolEndNotConfirmed) << sender->resultText();
     EXPECT_LT(sender->status().totalErrors, options.retries);
+    EXPECT_LT(line.senderFinishedUs - clean.senderFinishedUs, 10'000'000);
     EXPECT_NE(sender->resultText().find("not confirmed"), std::string::npos) << sender->resultText();
 }
 

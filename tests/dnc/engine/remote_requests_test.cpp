@@ -1,7 +1,10 @@
 // The remote request mode: a control on the line asks for files, listings and folders.
 #include "dnc/engine/remote_requests.h"
 
+#include "dnc/engine/transfer_protocols.h"
 #include "tests/dnc/engine/dnc_session_rig.h"
+#include "tests/dnc/engine/engine_peer.h"
+#include "tests/dnc/engine/proto_peer.h"
 #include "tests/dnc/engine/sim_control.h"
 #include "workspace/engine/machine_database.h"
 
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <sys/stat.h>
 
 namespace dnc {
@@ -227,6 +231,45 @@ TEST(RemoteRequests, SecondSendWhileTheFirstWaitsIsNotStarted)
     r.rig.device->clock.waitFor([] { return false; }, 3000, true);
     EXPECT_EQ(r.rig.device->sent(), "%\r\nO1000\r\nG0X1\r\nM30\r\n%\r\n");
     EXPECT_NE(r.rig.view.shown.find("Remote Request SND [O2000] Ignored, Busy"), std::string::npos) << r.rig.view.shown;
+}
+
+// The control asks again at once after a send by protocol, in the same read as its
+// receiver's last answer or just after it: the request is answered, and nothing the
+// receiver said during the transfer is taken for a part of it.
+TEST(RemoteRequests, RequestRightAfterAProtocolSendIsAnswered)
+{
+    const struct {
+        int protocol;
+        ProtocolType type;
+    } protocols[] = {{1, ProtocolType::XmodemCrc}, {2, ProtocolType::Ymodem}, {3, ProtocolType::Zmodem}};
+    for (const auto& p : protocols) {
+        for (const bool sameRead : {true, false}) {
+            SCOPED_TRACE(std::to_string(p.protocol) + (sameRead ? " in the same read" : " just after"));
+            RemoteRig r("FLOW=1\r\nPROTOCOL=" + std::to_string(p.protocol) + "\r\n");
+            std::unique_ptr<testrig::EnginePeer> machine;
+            bool asked = false;
+            // The control starts its receiver as the PC begins to send, after the request's delay.
+            r.rig.device->clock.startTimer(2500, [&] {
+                machine = std::make_unique<testrig::EnginePeer>(r.rig.device, makeReceiveEngine(p.type));
+                machine->line = [&](const std::string& answer, const TransferEngine& engine) {
+                    if (!engine.finished() || std::exchange(asked, true))
+                        return answer;
+                    if (sameRead)
+                        return answer + "DIR *.TAP)";
+                    r.rig.device->clock.startTimer(20, [&r] { r.rig.device->feed("DIR *.TAP)"); });
+                    return answer;
+                };
+            });
+            r.rig.device->feed("SND O1000)");
+            r.rig.device->clock.waitFor([&] { return asked && !r.remote.busy(); }, 120000, true);
+            r.rig.device->clock.waitFor([] { return false; }, 5000, true);
+            ASSERT_TRUE(machine);
+            EXPECT_EQ(machine->engine().result(), ProtocolOk);
+            EXPECT_EQ(machine->received().find("%\r\nO1000\r\nG0X1\r\nM30\r\n%\r\n"), 0u);
+            EXPECT_NE(r.rig.device->sent().find(Listing), std::string::npos) << r.rig.view.shown;
+            EXPECT_EQ(r.rig.view.shown.find("Dropped"), std::string::npos) << r.rig.view.shown;
+        }
+    }
 }
 
 // What the control may not reach: each answer is the one for a missing file, at once,
@@ -497,6 +540,44 @@ TEST(RemoteRequestsPty, DirectoryAndSendWithoutFlowControl)
     rig.session->clock().waitFor([&] { return control.consumed() >= total; }, 20000, true);
     EXPECT_EQ(control.program(), listing + program + listing);
     EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+
+// The control's own receivers on a pty: each asks for a program, takes it, and asks for
+// the listing at once; what its receiver said during the transfer (C, ACK, the line end
+// after rz's ZFIN) is not taken for a part of that request.
+TEST(RemoteRequestsPty, RequestAtOnceAfterTheStandardReceiverIsAnswered)
+{
+    const struct {
+        int protocol;
+        const char* receiver;
+    } cases[] = {{1, "rx -b -c -t 10 O1000.TAP"}, {2, "rb -b -y -t 10"}, {3, "rz -b -y -t 10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receiver);
+        SessionRig rig(remoteMachine("FLOW=1\r\nRMTSDELAY=0\r\nRMTDDELAY=0\r\nPROTOCOL=" + std::to_string(c.protocol) +
+                                     "\r\n"));
+        std::filesystem::create_directories(rig.folder.path() + "NC");
+        std::filesystem::create_directories(rig.folder.path() + "rx");
+        rig.folder.write("NC/O1000.TAP", "%\r\nO1000\r\nG0X1\r\nM30\r\n%\r\n");
+        // The listing is read up to its end; "result" says whether it came whole.
+        rig.folder.write("rx/control.sh", std::string("printf 'SND O1000)' && ") + c.receiver +
+                                              " 2>/dev/null && printf 'DIR *.TAP)' && "
+                                              "IFS= read -r -d '%' -t 20 a && IFS= read -r -d '%' -t 20 b && "
+                                              "printf '%s' \"$b\" > result\n");
+        prototest::PeerLink control(rig.folder.path(), rig.folder.file("rx"), "bash control.sh");
+        ASSERT_TRUE(control.ok());
+        rig.ptyPath = rig.folder.file("ttyA");
+        rig.session->setIdleClock(nullptr);
+        rig.session->begin();
+        ASSERT_TRUE(rig.session->portOpened());
+        RemoteRequests remote(*rig.session, rig.editor, *rig.sender, rig.waitBox, rig.divert);
+        remote.enter();
+        rig.session->clock().waitFor([&] { return platform::fileExists(rig.folder.file("rx/result")); }, 30000, true);
+        EXPECT_EQ(rig.folder.read("rx/result"), "\r\nO7000\r\n(O1000.TAP   24 Chrs)\r\nM30\r\n") << rig.view.shown;
+        EXPECT_EQ(rig.view.shown.find("Dropped"), std::string::npos) << rig.view.shown;
+        EXPECT_NE(control.waitExit(10000), -1);
+        remote.leave();
+    }
 }
 
 } // namespace

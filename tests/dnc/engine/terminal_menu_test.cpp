@@ -1,11 +1,13 @@
 // The shop-terminal menu, played by a scripted terminal on the fake line.
 #include "dnc/engine/terminal_menu.h"
 
+#include "dnc/engine/transfer_protocols.h"
 #include "dnc/engine/received_file.h"
 
 #include "platform/scratch_file.h"
 
 #include "tests/dnc/engine/dnc_session_rig.h"
+#include "tests/dnc/engine/engine_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -274,13 +276,15 @@ TEST(TerminalMenu, UploadEndedWithTheTerminalLeavesNothingBehind)
     EXPECT_FALSE(m.rig.session->portOpened());
 }
 
-// XMILL, an XMODEM machine on the terminal's own port, with O1234 to download.
-void addXmodemMill(MenuRig& m)
+// A machine on the terminal's own port that takes `protocol` (XMILL: XMODEM, KMILL:
+// Kermit), with O1234 to download.
+void addMill(MenuRig& m, const std::string& name, int protocol)
 {
     std::string machines = database("LDELAY=24\r\n");
-    machines.replace(machines.find("NUMBER=7"), 8, "NUMBER=8\r\nMACHINE8=XMILL");
-    m.rig.folder.write("WPOSTS.INI", machines + "[XMILL]\r\nPORT=1\r\nBAUD=9600\r\nFLOW=1\r\nTCODE=2\r\nPROTOCOL=1\r\n"
-                                                "DEFDNL=C:\\NC\r\nDEFUPL=C:\\NC\r\nDEFEXT=TAP\r\n");
+    machines.replace(machines.find("NUMBER=7"), 8, "NUMBER=8\r\nMACHINE8=" + name);
+    m.rig.folder.write("WPOSTS.INI", machines + "[" + name + "]\r\nPORT=1\r\nBAUD=9600\r\nFLOW=1\r\nTCODE=2\r\nPROTOCOL=" +
+                                         std::to_string(protocol) +
+                                         "\r\nDEFDNL=C:\\NC\r\nDEFUPL=C:\\NC\r\nDEFEXT=TAP\r\n");
     m.rig.folder.write("NC/O1234.TAP", "%\r\nO1234\r\n%\r\n");
 }
 
@@ -289,7 +293,7 @@ void addXmodemMill(MenuRig& m)
 TEST(TerminalMenu, StartRequestBeforeTheSwitchStartsTheDownload)
 {
     MenuRig m;
-    addXmodemMill(m);
+    addMill(m, "XMILL", mrw::protocol::Xmodem);
     const std::string blockStart("\x01\x01\xfe", 3);
     // Without the request the transfer would wait for the next one, which never comes.
     m.rig.device->clock.startTimer(30000, [&m] { m.menu.stop(); });
@@ -313,7 +317,7 @@ TEST(TerminalMenu, StartRequestWhileTheLineOpensAgainIsKept)
 {
     MenuRig m;
     m.rig.settings.ComOpenDelayTicks = 36;
-    addXmodemMill(m);
+    addMill(m, "XMILL", mrw::protocol::Xmodem);
     const std::string blockStart("\x01\x01\xfe", 3);
     std::string heard;
     bool requested = false;
@@ -481,6 +485,78 @@ TEST(TerminalMenu, PagingWaitsAtContinue)
                   {"Continue ...", "\r"}});
     EXPECT_NE(sent.find("Continue ...\r\n*** TKZ DNC ***\r\nContinue ...\r\nU)pload  D)ownload\r\nContinue ..."),
               std::string::npos);
+}
+
+// An empty line typed with a command, before it or after it, in one write or in two,
+// never costs the command: here "D", which without a machine is answered at once.
+TEST(TerminalMenu, EmptyLineBesideACommandNeverLosesIt)
+{
+    const struct {
+        std::string first;
+        std::string second; // typed 30 ms later, while the menu may be drawn again
+    } cases[] = {
+        {"D\r\r", ""},
+        {"\rD\r", ""},
+        {"\r\nD\r\n", ""},
+        {"\r", "D\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.first + "|" + c.second));
+        MenuRig m;
+        if (!c.second.empty())
+            m.rig.device->onSent = [&m, &c, typed = false](const std::string& bytes) mutable {
+                if (!typed && bytes.find("Cmd ?") != std::string::npos) {
+                    typed = true;
+                    m.rig.device->clock.startTimer(50, [&m, &c] { m.rig.device->feed(c.second); });
+                }
+                m.answer(bytes);
+            };
+        const std::string sent = m.run({{"Cmd ?", c.first}, {"Select Machine 1st?", std::nullopt}, {"Continue ...", "\r"}});
+        // The command's answer came at the first prompt, the menu not drawn in between.
+        const std::size_t answered = sent.find("Select Machine 1st?");
+        ASSERT_NE(answered, std::string::npos) << sent;
+        EXPECT_EQ(sent.find("Cmd ?", sent.find("Cmd ?") + 1) > answered, c.second.empty()) << sent;
+    }
+}
+
+// The machine's receiver answers every packet but the break: the file is all there and
+// only the end was not confirmed. That is no error: the menu comes back and goes on.
+TEST(TerminalMenu, KermitDownloadWhoseLastAnswerIsLostGoesBackToTheMenu)
+{
+    MenuRig m;
+    addMill(m, "KMILL", mrw::protocol::Kermit);
+    // The operator starts the control's receiver once the PC has said what comes.
+    std::unique_ptr<testrig::EnginePeer> machine;
+    bool breakSent = false;
+    std::string heard;
+    m.rig.device->onSent = [&](const std::string& bytes) {
+        m.answer(bytes);
+        heard += bytes;
+        if (!machine && heard.find("To KMILL ...") != std::string::npos) {
+            machine = std::make_unique<testrig::EnginePeer>(m.rig.device, makeReceiveEngine(ProtocolType::Kermit), false);
+            machine->line = [&breakSent](const std::string& answer, const TransferEngine&) {
+                return breakSent ? std::string() : answer;
+            };
+        }
+        if (!machine)
+            return;
+        for (std::size_t at = heard.find('\x01'); at != std::string::npos && at + 3 < heard.size();
+             at = heard.find('\x01', at + 1))
+            breakSent = breakSent || heard[at + 3] == 'B';
+        machine->hear(bytes);
+    };
+    m.rig.device->clock.startTimer(120000, [&m] { m.menu.stop(); });
+    const std::string sent = m.run({{"Cmd ?", "M\r"}, {"Machine?", "KMILL\r"}, {"Cmd ?", "D\r"},
+                                    {"File?", "O1234\r"}, {"To KMILL ...", std::nullopt}});
+    EXPECT_TRUE(breakSent);
+    EXPECT_NE(sent.find("To KMILL ..."), std::string::npos);
+    EXPECT_NE(sent.rfind("Cmd ?"), sent.find("Cmd ?")) << sent; // the menu came back after it
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->received(), "%\r\nO1234\r\n%\r\n");
+    EXPECT_FALSE(m.rig.session->menuRunning());
+    EXPECT_TRUE(m.rig.prompter.shown.empty());
+    for (const std::string& text : m.posted)
+        EXPECT_EQ(text.find("Fatal"), std::string::npos) << text;
 }
 
 // Nobody is at the PC: what would have been a message box goes to the message list and

@@ -362,11 +362,12 @@ const Peer Peers[] = {
     {mrw::protocol::Kermit, "gkermit -q -i -P -w -r", "gkermit -q -i -P -s PART.TAP"},
 };
 
-// The shop menu's transfers: XMODEM on a control's slow line (every byte of the menu
-// and the transfer paced at 9,600 baud), the others at 115,200 to keep the run short.
+// The shop menu's transfers: XMODEM and Kermit on a control's slow line (every byte of
+// the menu and the transfer paced at 9,600 baud, where a receiver's trailing line end
+// comes after the menu is back), the others at 115,200 to keep the run short.
 int menuBaud(const Peer& peer)
 {
-    return peer.protocol == mrw::protocol::Xmodem ? 9600 : 115200;
+    return peer.protocol == mrw::protocol::Xmodem || peer.protocol == mrw::protocol::Kermit ? 9600 : 115200;
 }
 
 // A control that takes everything at once and never holds the PC.
@@ -621,11 +622,10 @@ std::string controlScript(bool upload, const std::string& program)
            (upload ? "printf 'U\\r' && prompt 'File' && printf 'O5.TAP\\r' && await 'From MILL ...'"
                    : "printf 'D\\r' && prompt 'File' && printf 'PART.TAP\\r' && await 'To MILL ...'") +
            " || end 90\n" + program + " || end $?\n" +
-           // After an upload the next command, typed at once, is heard: what comes back
+           // After the transfer the next command, typed at once, is heard: what comes back
            // is its own prompt, not the menu again (an empty file name then ends it).
-           (upload ? "prompt 'Cmd ' && printf 'D\\r' && IFS= read -r -d '?' -t 20 text && [[ $text == *File ]] && "
-                     "printf '\\r' || { printf 'after D heard %q\\n' \"$text\" >&2; end 93; }\n"
-                   : "") +
+           "prompt 'Cmd ' && printf 'D\\r' && IFS= read -r -d '?' -t 20 text && [[ $text == *File ]] && "
+           "printf '\\r' || { printf 'after D heard %q\\n' \"$text\" >&2; end 93; }\n" +
            "prompt 'Cmd ' && printf 'Q\\r' || end 91\n"
            // A Q that went in with the program's last bytes is typed again.
            "for try in 1 2 3; do\n"

@@ -11,7 +11,8 @@ TEST(ProtocolStatusWindow, ShowsTheTransferFigures)
     EXPECT_EQ(window.windowTitle(), "Protocol Status");
     ProtocolStatus s;
     s.protocolName = "ZMODEM";
-    s.fileName = "/tmp/jobs/PART1.TAP";
+    s.fileName = "/tmp/jobs/MRWCB6C.TMP"; // the scratch file is not what the operator knows
+    s.programName = "PART1.TAP";
     s.fileSize = 10000;
     s.bytesTransferred = 4000;
     s.blocks = 4;

@@ -32,6 +32,10 @@ TEST(ActivityLog, ControlBytesOfAMessageAreWrittenAsHex)
         // C1 controls, 9Bh among them, are controls on some terminals; A0h-FFh are letters.
         {"\x80\x9b[2J\x9f", "<80><9B>[2J<9F>"},
         {"\xa0\xc4\xff", "\xa0\xc4\xff"},
+        // A UTF-8 name stays whole, though its bytes fall in 80h-9Fh; the UTF-8 C1 control
+        // U+009B, a cut character and a stray byte are escaped.
+        {"\xd0\x94\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd1\x8c", "\xd0\x94\xd0\xb5\xd1\x82\xd0\xb0\xd0\xbb\xd1\x8c"},
+        {"\xe2\x82\xac \xc2\x9b \xe2\x82 \x8c", "\xe2\x82\xac <C2><9B> \xe2<82> <8C>"},
     };
     std::string expected;
     for (const auto& c : cases) {

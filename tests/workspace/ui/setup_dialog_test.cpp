@@ -259,7 +259,8 @@ TEST_F(SetupDialogTest, TestPortAgainstAPseudoTerminal)
     EXPECT_EQ(prompter.shown.back().text, "Port Sucessfully Opened");
     child<QComboBox>("Portnum")->setCurrentIndex(5);
     child<QPushButton>("Button7")->click();
-    EXPECT_EQ(prompter.shown.back().text, "Port Does Not Appear to Exist");
+    EXPECT_EQ(prompter.shown.back().text,
+              "Port Does Not Appear to Exist\nNo such file or directory: " + folder.file("nothing"));
 
     socat.terminate();
     socat.waitForFinished();
