@@ -1,5 +1,7 @@
 #include "platform/scratch_file.h"
 
+#include "platform/file_descriptors.h"
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -134,6 +136,18 @@ int createScratchFile(const std::string& path, std::string* error)
 std::FILE* createScratchStream(const std::string& path, std::string* error)
 {
     return streamOf(createScratchFile(path, error), "w+b", path, error);
+}
+
+bool writeScratchFile(const std::string& path, std::string_view bytes, std::string* error)
+{
+    const int fd = createScratchFile(path, error);
+    if (fd < 0)
+        return false;
+    const bool written = writeWhole(fd, bytes, false);
+    if (!written)
+        setError(error, "Cannot write", path, errno);
+    ::close(fd);
+    return written;
 }
 
 std::FILE* openScratchStream(const std::string& path, std::string* error)

@@ -23,6 +23,9 @@ int createScratchFile(const std::string& path, std::string* error = nullptr);
 // The same as a stream ("w+b"); nullptr with `error` on failure.
 std::FILE* createScratchStream(const std::string& path, std::string* error = nullptr);
 
+// Creates `path` afresh and writes `bytes` as the whole of it; false with `error` saying why.
+bool writeScratchFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
 // Reading a scratch file back (a partial upload, a work copy, a send image, the motion
 // file): another user of the folder may have swapped the name, while the file was in use,
 // for a link, a file of theirs or another file of ours. The name is opened without

@@ -47,8 +47,9 @@ void BlockProtocol::beginTransmit()
     std::unique_ptr<TransferEngine> engine;
     try {
         std::string data;
-        if (!readFileToSend(path, data)) {
-            finish(ProtocolFileError);
+        std::string why;
+        if (!readFileToSend(path, data, &why)) {
+            finish(ProtocolFileError, why);
             return;
         }
         struct stat info{};

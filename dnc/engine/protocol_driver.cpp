@@ -37,10 +37,10 @@ bool ReceivedFile::close()
     return ok;
 }
 
-bool readFileToSend(const std::string& path, std::string& data)
+bool readFileToSend(const std::string& path, std::string& data, std::string* error)
 {
     // Only the send image this program wrote, never a file swapped in under its name.
-    std::optional<std::string> bytes = platform::readScratchFile(path);
+    std::optional<std::string> bytes = platform::readScratchFile(path, error);
     if (!bytes)
         return false;
     data = std::move(*bytes);

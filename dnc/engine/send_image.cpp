@@ -64,8 +64,16 @@ std::string systemErrorText(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-std::string readSource(const std::string& path)
+// The program to send; the editor's text (our own scratch file) only as the editor wrote it.
+std::string readSource(const std::string& path, const ScratchFiles& files)
 {
+    if (path == files.sendSourceFile) {
+        std::string error;
+        auto bytes = platform::readScratchFile(path, &error);
+        if (!bytes)
+            throw SendError(error);
+        return std::move(*bytes);
+    }
     if (platform::fileKind(path) == platform::FileKind::NotRegular)
         throw SendError(platform::notRegularFileText(path));
     auto bytes = platform::readFileBytes(path);
@@ -74,10 +82,12 @@ std::string readSource(const std::string& path)
     return std::move(*bytes);
 }
 
-void writeWhole(const std::string& path, std::string_view bytes)
+// A scratch file is made afresh under its name: never written through a link or into a
+// file another user of the folder left there.
+void writeScratch(const std::string& path, std::string_view bytes)
 {
     std::string error;
-    if (!platform::saveFileAtomic(path, bytes, &error, false))
+    if (!platform::writeScratchFile(path, bytes, &error))
         throw SendError(error);
 }
 
@@ -139,18 +149,10 @@ std::string buildSendImage(std::string_view convertedText, const SendOptions& op
     return image;
 }
 
-std::string sendWorkFileName(const std::string& sendSourceFile) { return sendSourceFile + ".XXX"; }
-
 std::string ConvertSendText(const std::string& sourcePath, const ScratchFiles& files, const SendOptions& options)
 {
-    std::string converted = convertSendTextBytes(readSource(sourcePath), options);
-    const std::string work = sendWorkFileName(files.sendSourceFile);
-    writeWhole(work, converted);
-    if (std::rename(work.c_str(), files.sendSourceFile.c_str()) != 0) {
-        const std::string error = systemErrorText("Cannot replace", files.sendSourceFile);
-        std::remove(work.c_str());
-        throw SendError(error);
-    }
+    std::string converted = convertSendTextBytes(readSource(sourcePath, files), options);
+    writeScratch(files.sendSourceFile, converted);
     return converted;
 }
 
@@ -159,7 +161,7 @@ void prepareSendImage(const std::string& sourcePath, const ScratchFiles& files, 
     try {
         buildSendImage({}, options); // the code strings can be sent, before anything is written
         const std::string converted = ConvertSendText(sourcePath, files, options);
-        writeWhole(files.sendBufferFile, buildSendImage(converted, options));
+        writeScratch(files.sendBufferFile, buildSendImage(converted, options));
     } catch (const std::bad_alloc&) {
         throw SendError("Not enough memory to prepare " + sourcePath + " for sending");
     }

@@ -50,13 +50,9 @@ struct ScratchFiles {
     std::string sendSourceFile;
 };
 
-// The one name of the conversion's work file beside the text to be sent; whatever
-// cleans up the scratch files removes it by this name.
-std::string sendWorkFileName(const std::string& sendSourceFile);
-
-// Rewrites the text to be sent from `sourcePath` (which may be that file itself): the
-// converted text is written completely into the work file, which then replaces it. On
-// any error the text to be sent is left as it was. Gives the converted text. Throws SendError.
+// Rewrites the text to be sent from `sourcePath` (which may be that file itself, read back
+// only as the editor wrote it). A program that cannot be read or converted leaves the text
+// to be sent as it was. Gives the converted text. Throws SendError.
 std::string ConvertSendText(const std::string& sourcePath, const ScratchFiles& files, const SendOptions& options);
 
 // Converts `sourcePath` into the text to be sent and builds the send image from it. The

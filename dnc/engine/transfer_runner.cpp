@@ -249,9 +249,11 @@ bool TransferRunner::copyInto(const std::string& source, const std::string& fold
 {
     platform::Prompter& prompter = m_session.prompter();
     const std::string target = platform::joinPath(folder, name);
-    const std::optional<std::string> bytes = platform::readFileBytes(source);
+    // The send image only as this program wrote it, never a file swapped in under its name.
+    std::string why;
+    const std::optional<std::string> bytes = platform::readScratchFile(source, &why);
     if (!bytes) {
-        prompter.message(DncCaption, "File [" + source + "] Could not be read", platform::MessageKind::Error);
+        prompter.message(DncCaption, "File [" + source + "] Could not be read\n" + why, platform::MessageKind::Error);
         return false;
     }
     if (platform::fileExists(target) &&

@@ -73,8 +73,7 @@ ScratchFiles createScratchFiles(const std::string& folder)
 
 void deleteScratchFiles(const ScratchFiles& files)
 {
-    for (const std::string& name : {files.SendBufferFile, files.SendSourceFile,
-                                    files.SendSourceFile.empty() ? std::string() : files.SendSourceFile + ".XXX"})
+    for (const std::string& name : {files.SendBufferFile, files.SendSourceFile})
         if (!name.empty())
             std::remove(name.c_str());
 }

@@ -29,7 +29,7 @@ struct ScratchFiles {
 
 // Both scratch files in folder; throws std::runtime_error when one cannot be made.
 ScratchFiles createScratchFiles(const std::string& folder);
-// Deletes both, and SendSourceFile + ".XXX" when it exists.
+// Deletes both.
 void deleteScratchFiles(const ScratchFiles& files);
 
 } // namespace mrw

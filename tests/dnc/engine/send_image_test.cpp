@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dnc;
 
@@ -171,7 +174,6 @@ TEST(SendImageTest, FilesOfTheSend)
     prepareSendImage(dir.file("PART.TAP"), files, o);
     EXPECT_EQ(dir.read("MRW2.TMP"), "N1\r\nN2 X{1}\r\n");
     EXPECT_EQ(dir.read("MRW1.TMP"), "%N1\r\nN2 X{1}\r\n");
-    EXPECT_FALSE(platform::fileExists(sendWorkFileName(files.sendSourceFile)));
 
     // The text to be sent may be its own source (the editor's text is written there first).
     o.tapeCode = TapeCode::Eia;
@@ -180,6 +182,32 @@ TEST(SendImageTest, FilesOfTheSend)
     prepareSendImage(files.sendSourceFile, files, o);
     EXPECT_EQ(dir.read("MRW2.TMP"), "\x45\x01\x80");
     EXPECT_EQ(dir.read("MRW1.TMP"), "\x45\x01\x80");
+}
+
+// Another user of the folder plants links under the scratch names, or swaps the editor's
+// text for a file of theirs: the send writes through no link and sends nothing swapped in.
+TEST(SendImageTest, ScratchNamesAreNeverWrittenThroughNorReadAfterASwap)
+{
+    testsupport::TempFolder dir;
+    const ScratchFiles files{dir.file("MRW1.TMP"), dir.file("MRW2.TMP")};
+    dir.write("PRIVATE.TXT", "secret");
+    dir.write("PART.TAP", "N1\r\n");
+    ASSERT_EQ(::symlink(dir.file("PRIVATE.TXT").c_str(), files.sendBufferFile.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("PRIVATE.TXT").c_str(), files.sendSourceFile.c_str()), 0);
+    prepareSendImage(dir.file("PART.TAP"), files, iso());
+    EXPECT_EQ(dir.read("PRIVATE.TXT"), "secret");
+    EXPECT_EQ(platform::readScratchFile(files.sendBufferFile), std::optional<std::string>("N1\r\n"));
+
+    // The editor's text, swapped after it was written, is refused and nothing is sent.
+    ASSERT_TRUE(platform::writeScratchFile(files.sendSourceFile, "N2\r\n"));
+    ASSERT_EQ(::rename(dir.file("PRIVATE.TXT").c_str(), files.sendSourceFile.c_str()), 0);
+    try {
+        prepareSendImage(files.sendSourceFile, files, iso());
+        ADD_FAILURE() << "sent a swapped text";
+    } catch (const SendError& e) {
+        EXPECT_EQ(std::string(e.what()), platform::changedScratchFileText(files.sendSourceFile));
+    }
+    EXPECT_EQ(platform::readScratchFile(files.sendBufferFile), std::optional<std::string>("N1\r\n"));
 }
 
 // A FIFO named as the file to send is refused with its own message, never opened.
@@ -205,13 +233,3 @@ TEST(SendImageTest, ImageThatCannotBeWrittenIsAnError)
     EXPECT_THROW(prepareSendImage(dir.file("PART.TAP"), files, iso()), SendError);
 }
 
-TEST(SendImageTest, WorkFileIsTheOneTheScratchCleanupRemoves)
-{
-    testsupport::TempFolder dir;
-    const mrw::ScratchFiles scratch{dir.file("MRW1.TMP"), dir.file("MRW2.TMP")};
-    const std::string work = sendWorkFileName(scratch.SendSourceFile);
-    dir.write("MRW2.TMP.XXX", "left by a failed send");
-    ASSERT_TRUE(platform::fileExists(work));
-    mrw::deleteScratchFiles(scratch);
-    EXPECT_FALSE(platform::fileExists(work));
-}

@@ -61,11 +61,9 @@ TEST(ScratchFiles, TwoNewEmptyFilesRemovedAtTheEnd)
         EXPECT_EQ(platform::fileExtension(name), ".TMP");
         EXPECT_TRUE(platform::fileExists(f));
     }
-    dir.write(platform::fileNamePart(files.SendSourceFile) + ".XXX", "x");
     mrw::deleteScratchFiles(files);
     EXPECT_FALSE(platform::fileExists(files.SendBufferFile));
     EXPECT_FALSE(platform::fileExists(files.SendSourceFile));
-    EXPECT_FALSE(platform::fileExists(files.SendSourceFile + ".XXX"));
 }
 
 TEST(ScratchFiles, NeverTakesAnExistingName)
