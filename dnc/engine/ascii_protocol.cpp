@@ -1,6 +1,7 @@
 #include "dnc/engine/ascii_protocol.h"
 
 #include "dnc/engine/comport.h"
+#include "dnc/engine/protocol_driver.h"
 #include "platform/paths.h"
 #include "platform/scratch_file.h"
 #include "platform/textfile.h"
@@ -52,13 +53,12 @@ AsciiProtocol::~AsciiProtocol() { cancelTimers(); if (m_file) std::fclose(m_file
 void AsciiProtocol::beginTransmit()
 {
     ProtocolStatus& status = mutableStatus();
-    std::string unread;
-    std::optional<std::string> bytes = platform::readScratchFile(status.fileName, &unread); // only the image we wrote
-    if (!bytes) {
-        finish(ProtocolFileError, unread);
+    std::string bytes, swapped;
+    if (!readFileToSend(status.fileName, bytes, &swapped)) {
+        finish(ProtocolFileError, swapped);
         return;
     }
-    m_data = translateLineEnds(*bytes, m_options.cr, m_options.lf);
+    m_data = translateLineEnds(bytes, m_options.cr, m_options.lf);
     m_next = 0;
     m_lastPut = 0;
     m_awaitingDrain = false;

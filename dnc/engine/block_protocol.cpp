@@ -47,9 +47,9 @@ void BlockProtocol::beginTransmit()
     std::unique_ptr<TransferEngine> engine;
     try {
         std::string data;
-        std::string why;
-        if (!readFileToSend(path, data, &why)) {
-            finish(ProtocolFileError, why);
+        std::string swapped;
+        if (!readFileToSend(path, data, &swapped)) {
+            finish(ProtocolFileError, swapped);
             return;
         }
         struct stat info{};

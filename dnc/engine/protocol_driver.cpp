@@ -37,12 +37,16 @@ bool ReceivedFile::close()
     return ok;
 }
 
-bool readFileToSend(const std::string& path, std::string& data, std::string* error)
+bool readFileToSend(const std::string& path, std::string& data, std::string* swapped)
 {
     // Only the send image this program wrote, never a file swapped in under its name.
-    std::optional<std::string> bytes = platform::readScratchFile(path, error);
-    if (!bytes)
+    std::string why;
+    std::optional<std::string> bytes = platform::readScratchFile(path, &why);
+    if (!bytes) {
+        if (swapped && why == platform::changedScratchFileText(path))
+            *swapped = why;
         return false;
+    }
     data = std::move(*bytes);
     return true;
 }

@@ -29,9 +29,9 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// Reads a whole file to send (the send image, only as this program wrote it); false, with
-// `error` saying why, when it cannot be read.
-bool readFileToSend(const std::string& path, std::string& data, std::string* error = nullptr);
+// Reads a whole file to send (the send image, only as this program wrote it); false when
+// it cannot be read, with `swapped` saying so where the name no longer holds that image.
+bool readFileToSend(const std::string& path, std::string& data, std::string* swapped = nullptr);
 
 // Runs an engine over a file descriptor (a tty or pty in raw mode, or a pipe
 // pair) until it finishes.  Blocks the calling thread; progress() is called

@@ -93,6 +93,27 @@ TEST_P(LineNoiseTest, StandardSenderDeliversIntactOrFails)
     }
 }
 
+// The standard sender's session end (its ZFIN header) is lost every time it is sent: the
+// file, whole and acknowledged at its end of file, is stored all the same.
+TEST(LostSessionEnd, ZmodemFileOfTheStandardSenderIsStoredWhenEveryFinIsLost)
+{
+    const std::string data = prototest::allByteValues(12000);
+    testsupport::TempFolder dir;
+    dir.write("in.bin", data);
+    prototest::PeerLink peer(dir.path(), dir.path(), "sz -b in.bin");
+    ASSERT_TRUE(peer.ok());
+    prototest::NoisyLink link(peer.fd(), std::string("**\x18" "B0800000000022d"));
+    ASSERT_TRUE(link.ok());
+    auto receiver = makeReceiveEngine(ProtocolType::Zmodem, shortTimings());
+    ReceivedFile file(dir.file("got.tap"));
+    ASSERT_TRUE(file.open());
+    EXPECT_EQ(FdTransferDriver(link.slaveB(), link.slaveB()).run(*receiver, &file), ProtocolOk)
+        << receiver->resultText();
+    EXPECT_GT(link.damaged(), 0u) << "no ZFIN was lost: the test proves nothing";
+    ASSERT_TRUE(file.close());
+    EXPECT_TRUE(dir.read("got.tap") == data);
+}
+
 std::string protocolLabel(const ::testing::TestParamInfo<ProtocolType>& info)
 {
     static const char* const names[] = {"Ascii", "Xmodem", "Ymodem", "Zmodem", "Kermit"};

@@ -54,6 +54,11 @@ NoisyLink::NoisyLink(int farEnd, double dropRate, double changeRate, std::uint32
         thread_ = std::thread([this] { relay(); });
 }
 
+NoisyLink::NoisyLink(int farEnd, std::string lost) : NoisyLink(farEnd, 0, 0, 0)
+{
+    lost_ = std::move(lost);
+}
+
 NoisyLink::~NoisyLink()
 {
     stop_ = true;
@@ -95,6 +100,11 @@ void NoisyLink::relay()
                 }
                 out.push_back(c);
             }
+            if (i == 0 && !lost_.empty())
+                for (std::size_t at = out.find(lost_); at != std::string::npos; at = out.find(lost_, at)) {
+                    out.erase(at, lost_.size());
+                    ++damaged_;
+                }
             writeAll(i == 0 ? masterB_ : masterA_, out, stop_);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace prototest {
@@ -15,6 +16,9 @@ public:
     // Side A is a line of someone else's (a standard program's pty): the relay joins
     // `farEnd` to slaveB().
     NoisyLink(int farEnd, double dropRate, double changeRate, std::uint32_t seed);
+    // A relay that loses every `lost` the far end sends (a packet the line eats each
+    // time it is sent) and passes everything else as it is.
+    NoisyLink(int farEnd, std::string lost);
     ~NoisyLink();
     NoisyLink(const NoisyLink&) = delete;
     NoisyLink& operator=(const NoisyLink&) = delete;
@@ -32,6 +36,7 @@ private:
     double dropRate_;
     double changeRate_;
     std::uint32_t seed_;
+    std::string lost_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> damaged_{0};
     std::thread thread_;
