@@ -2,9 +2,10 @@
 // The accelerator check of a program's menus: no two entries of one menu (or of the menu
 // bar) share the letter after their "&"; nor two keys of one window, its tabs, buttons and
 // menu bar together. And the Tab check of a dialog: the Tab key goes through its fields
-// top to bottom.
+// top to bottom, and left to right within a row.
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -89,9 +91,10 @@ inline std::vector<std::string> windowAcceleratorClashes(QWidget* window)
 }
 
 // "A, then B" for each step of the Tab key from a field to one that stands above it in
-// the same column, starting at the dialog's top field and going once round. The dialog
-// must be shown, so its fields have their places.
-inline std::vector<std::string> tabOrderBreaks(QWidget* dialog)
+// the same column, or left of it in the same row, starting at the dialog's top field and
+// going once round the page it shows now. Fields side by side in columns of their own
+// are read column by column. The dialog must be shown, so its fields have their places.
+inline std::vector<std::string> shownTabOrderBreaks(QWidget* dialog)
 {
     const auto reached = [dialog](QWidget* w) {
         const bool takesTab = qobject_cast<QRadioButton*>(w) ? w->focusPolicy() != Qt::NoFocus
@@ -108,6 +111,8 @@ inline std::vector<std::string> tabOrderBreaks(QWidget* dialog)
     if (!top)
         return breaks;
     const auto name = [](QWidget* w) {
+        if (w->parentWidget() && w->parentWidget()->focusProxy() == w) // a spin box's own edit
+            w = w->parentWidget();
         const auto* button = qobject_cast<QAbstractButton*>(w);
         return (button && !button->text().isEmpty() ? button->text() : w->objectName()).toStdString() + " ("
             + w->metaObject()->className() + ")";
@@ -118,9 +123,34 @@ inline std::vector<std::string> tabOrderBreaks(QWidget* dialog)
             continue;
         const QRect from = place(last), to = place(w);
         const bool sameColumn = to.left() <= from.right() && from.left() <= to.right();
-        if (sameColumn && to.bottom() < from.top())
+        const bool sameRow = to.top() <= from.bottom() && from.top() <= to.bottom();
+        if ((sameColumn && to.bottom() < from.top()) || (sameRow && to.right() < from.left()))
             breaks.push_back(name(last) + ", then " + name(w));
         last = w;
+    }
+    return breaks;
+}
+
+// The same on every page of every tab widget of the dialog, inner pages with the outer
+// page that holds them shown; each break starts with its page's caption.
+inline std::vector<std::string> tabOrderBreaks(QWidget* dialog)
+{
+    const QList<QTabWidget*> all = dialog->findChildren<QTabWidget*>();
+    if (all.isEmpty())
+        return shownTabOrderBreaks(dialog);
+    std::vector<std::string> breaks;
+    for (QTabWidget* tabs : all) {
+        for (QWidget* w = tabs->parentWidget(); w && w != dialog; w = w->parentWidget())
+            if (auto* outer = qobject_cast<QTabWidget*>(w))
+                for (int i = 0; i < outer->count(); ++i)
+                    if (outer->widget(i)->isAncestorOf(tabs))
+                        outer->setCurrentIndex(i);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents(); // lays the page out
+            for (const std::string& step : shownTabOrderBreaks(dialog))
+                breaks.push_back(tabs->tabText(i).remove('&').toStdString() + ": " + step);
+        }
     }
     return breaks;
 }

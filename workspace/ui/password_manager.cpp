@@ -52,6 +52,7 @@ PasswordManagerDialog::PasswordManagerDialog(const UserDatabase& database, Activ
         rightsLayout->addWidget(box);
         m_rights[static_cast<std::size_t>(r)] = box;
     }
+    setTabOrder(m_rights.back(), m_logging); // the log switch stands below the rights
     // The job database rights are kept in the records but no command uses them.
     for (int r : {rights::JobDatabaseReadOnly, rights::JobDatabaseFull}) {
         rightBox(r)->setVisible(false);

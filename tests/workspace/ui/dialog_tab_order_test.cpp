@@ -1,27 +1,42 @@
 // Every dialog of the workspace takes the Tab key through its fields as they stand, top
 // to bottom, so what an operator types after Tab lands in the field below.
+#include "workspace/ui/about_mrw.h"
 #include "workspace/ui/bmacro_dialogs.h"
 #include "workspace/ui/find_dialogs.h"
 #include "workspace/ui/insert_dialogs.h"
+#include "workspace/ui/login_dialog.h"
+#include "workspace/ui/ncinfo_dialog.h"
+#include "workspace/ui/password_manager.h"
 #include "workspace/ui/pick_char_dialog.h"
+#include "workspace/ui/process_dialog.h"
 #include "workspace/ui/settings_dialog_mrw.h"
+#include "workspace/ui/setup_dialog.h"
 #include "workspace/ui/special_open_dialog.h"
 #include "workspace/ui/speed_feed_dialog.h"
+#include "workspace/ui/summary_dialog.h"
 #include "workspace/ui/text_utility_dialogs.h"
 #include "workspace/ui/triangle_dialog.h"
 #include "workspace/ui/word_utility_dialogs.h"
 
 #include "support/menu_accelerators.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 #include "workspace/engine/machine_settings.h"
 #include "workspace/engine/program_settings.h"
+#include "workspace/engine/users.h"
+#include "workspace/engine/workspace_globals.h"
+
+#include "platform/folders.h"
+#include "platform/textfile.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -31,6 +46,31 @@ struct Dialogs {
     mrw::MachineSettings machine;
     mrw::ProgramSettings program;
     testsupport::ScriptedPrompter prompter;
+    // A program folder with the example machines and users, for the dialogs that read them.
+    std::string savedFolder = platform::currentFolder();
+    testsupport::TempFolder folder;
+    mrw::WorkspaceGlobals globals;
+    mrw::UserDatabase users{folder.file("TKZPWL.INI")};
+    mrw::ActivityLog log;
+    CompareWindowHooks compareHooks;
+
+    Dialogs()
+    {
+        folder.write("WPOSTS.INI", *platform::readFileBytes(std::string(MRW_SOURCE_DIR) + "/examples/WPOSTS.INI"));
+        folder.write("TKZPWL.INI", testsupport::readFixture(std::string(MRW_SOURCE_DIR)
+                                                                + "/tests/workspace/engine/fixtures/machines",
+                                                            "users_golden.ini"));
+        std::filesystem::create_directories(folder.path() + "NC/UP"); // the example machines' folders
+        ::setenv("MRW_PROGRAM_DIR", folder.path().c_str(), 1);
+        mrw::initializeWorkspaceGlobals(globals, folder.path());
+        globals.CurrentMachineName = "Mill 1";
+        log.setPath(folder.file("MRWDNC.LOG"));
+    }
+    ~Dialogs()
+    {
+        platform::setCurrentFolder(savedFolder);
+        ::unsetenv("MRW_PROGRAM_DIR");
+    }
 
     std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> all()
     {
@@ -54,6 +94,23 @@ struct Dialogs {
             {"B-macro value", [this] { return std::make_unique<TGetvardlg>(prompter); }},
             {"Find", [] { return std::make_unique<TFindDialog>(); }},
             {"Replace", [] { return std::make_unique<TReplaceDialog>(); }},
+            {"Machine / DNC Setup", [this] { return std::make_unique<mrw::TMRWSetupDlg>(globals, prompter); }},
+            {"NC-code macros", [this] {
+                auto dialog = std::make_unique<TMacroInsert>(prompter);
+                dialog->prepare(globals.MachineDatabasePath, globals.CurrentMachineName);
+                return dialog;
+            }},
+            {"B-macro", [this] { return std::make_unique<TMacrobdlg>(globals, prompter); }},
+            {"Login", [] { return std::make_unique<mrw::LoginDialog>(); }},
+            {"Password Manager", [this] {
+                return std::make_unique<mrw::PasswordManagerDialog>(users, log,
+                                                                    folder.file("MRW2013.INI"), prompter,
+                                                                    [](const std::string&) {});
+            }},
+            {"NC info", [] { return std::make_unique<TNcinfoDlg>(); }},
+            {"Compare summary", [this] { return std::make_unique<TSummaryDlg>(compareHooks); }},
+            {"Progress", [] { return std::make_unique<TProcessDlg>(); }},
+            {"About", [] { return std::make_unique<TMdiAbout>(); }},
         };
     }
 };
