@@ -71,10 +71,13 @@ bool LineReader::readLine(std::string& line)
         return false;
     for (;;) {
         const char* begin = m_buffer.data() + m_pos;
-        const char* stop = begin;
         const char* limit = m_buffer.data() + m_end;
-        while (stop != limit && *stop != '\n' && *stop != '\r')
-            ++stop;
+        // A line ends at the first CR or LF: two library searches beat one loop over both.
+        const char* stop = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(limit - begin)));
+        if (!stop)
+            stop = limit;
+        if (const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin)))
+            stop = static_cast<const char*>(cr);
         line.append(begin, stop);
         m_pos = static_cast<std::size_t>(stop - m_buffer.data());
         if (stop != limit) {

@@ -227,6 +227,9 @@ TEST(ErrorReport, MacroStatementsAreNamedAndNotRun)
         {"N80 IF [#1 EQ 0] GOTO 10", "IF"},
         {"N90 GOTO 10", "GOTO"},
         {"end 1", "END"},
+        {"N12345 IF 1 X2 Y3", "IF"},        // its two letters in two runs of eight bytes
+        {"N10 G01 X1. Y2. Z#3 F10.", "#3"}, // far into a long block
+        {"N10 G01 X1.2345 Y2.3456 Z3.4 IF", "IF"},
         {"N10 G90 G54 G00 X0 Y0 S1500 M03", ""},
         {"G01 X1. Y2. F10.", ""},
     };
