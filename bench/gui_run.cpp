@@ -12,6 +12,7 @@
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/qt_canvas.h"
 #include "bench/bench_support.h"
+#include "bench/offscreen.h"
 
 #include <QApplication>
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::dropOffscreenSizeHintWarning();
     QApplication app(argc, argv);
     const std::string programFile = files[0];
     const std::string machineFile = files.size() > 1 ? files[1] : "examples/Mill 1.MCH";
