@@ -91,6 +91,7 @@ void DisplayFile::close()
 {
     if (!m_file)
         return;
+    writePending();
     std::fclose(m_file);
     m_file = nullptr;
     if (m_writable)
@@ -108,18 +109,31 @@ bool DisplayFile::append(const TDisplayRecord& record)
         m_lastWasWrite = true;
     }
     const auto bytes = EncodeDisplayRecord(record);
-    return std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    return m_pending.size() < PendingLimit || writePending();
+}
+
+// A run writes a record or two per move: they are gathered here and handed to the
+// file in large pieces rather than one call each.
+bool DisplayFile::writePending()
+{
+    if (m_pending.empty())
+        return true;
+    const bool written = std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size();
+    m_pending.clear();
+    return written;
 }
 
 bool DisplayFile::flush()
 {
-    return m_file && std::fflush(m_file) == 0 && !std::ferror(m_file);
+    return m_file && writePending() && std::fflush(m_file) == 0 && !std::ferror(m_file);
 }
 
 bool DisplayFile::rewind()
 {
     if (!m_file)
         return false;
+    writePending();
     m_lastWasWrite = false;
     return std::fseek(m_file, 0, SEEK_SET) == 0;
 }

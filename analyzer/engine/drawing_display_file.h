@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vork {
 
@@ -65,7 +66,11 @@ public:
     bool readNext(TDisplayRecord& record);
 
 private:
+    static constexpr std::size_t PendingLimit = 64 * 1024;
+    bool writePending();
+
     std::FILE* m_file = nullptr;
+    std::vector<unsigned char> m_pending; // records appended, not yet handed to the file
     std::string m_path;
     bool m_writable = false;
     bool m_lastWasWrite = false;

@@ -26,18 +26,23 @@ void CodeListView::changed()
         m_refresh.start();
 }
 
+// The run adds a line and drops the first one for every block: the dropped line's
+// storage takes the next one, so a block costs no allocation.
 void CodeListView::add(const std::string& line)
 {
-    m_lines.push_back(line);
+    m_spare.assign(line);
+    m_lines.push_back(std::move(m_spare));
     if (m_lines.size() > MaxKeptLines)
-        m_lines.pop_front();
+        removeFirst();
     changed();
 }
 
 void CodeListView::removeFirst()
 {
-    if (!m_lines.empty())
+    if (!m_lines.empty()) {
+        m_spare = std::move(m_lines.front());
         m_lines.pop_front();
+    }
     changed();
 }
 

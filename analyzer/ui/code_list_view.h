@@ -30,6 +30,7 @@ private:
     void changed();
 
     std::deque<std::string> m_lines;
+    std::string m_spare; // the last line dropped, its storage kept for the next one
     bool m_selectLast = false;
     QTimer m_refresh;
 };

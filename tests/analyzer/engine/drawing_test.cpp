@@ -297,6 +297,36 @@ TEST(DrawingTest, DisplayFileRecordsAreLittleEndianFieldByField)
     EXPECT_EQ(DecodeDisplayRecord(EncodeDisplayRecord(negative).data()).code, -7);
 }
 
+// Enough records that some have reached the file and some are still held back.
+TEST(DrawingTest, DisplayFileRecordsHeldBackReachEveryReaderAndTheDisk)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.file("DVW.DI~");
+    constexpr int Count = 5001;
+    const auto recordAt = [](int i) { return TDisplayRecord{i % 3, float(i), -float(i), 0.5F, 0.0F}; };
+    const auto readsAll = [&](DisplayFile& file) {
+        TDisplayRecord rec;
+        int read = 0;
+        while (file.readNext(rec) && rec == recordAt(read))
+            ++read;
+        return read;
+    };
+    DisplayFile writer;
+    ASSERT_TRUE(writer.create(path));
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(writer.append(recordAt(i)));
+    DisplayFile other;
+    ASSERT_TRUE(other.openForReading(path));
+    EXPECT_EQ(readsAll(other), Count);
+    ASSERT_TRUE(writer.append(recordAt(Count)));
+    ASSERT_TRUE(writer.rewind());
+    EXPECT_EQ(readsAll(writer), Count + 1);
+    ASSERT_TRUE(writer.append(recordAt(Count + 1)));
+    writer.close();
+    ASSERT_TRUE(other.openForReading(path));
+    EXPECT_EQ(readsAll(other), Count + 2);
+}
+
 TEST(DrawingTest, RecordingWritesEveryPenCommand)
 {
     testsupport::TempFolder folder;
