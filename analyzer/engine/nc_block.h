@@ -3,9 +3,11 @@
 // every block, most of them absent, and edits the block in place between the looks
 // (used G words go, a rapid string is cut out, an error report puts the raw line back).
 // So the block keeps an index of where each capital letter first occurs, made in one
-// pass over the block at the first look after a change; every change goes through this
-// class and drops the index, so a look never sees an index older than the text. Other
-// characters are searched for.
+// pass over the block at the first look after a change. Every change goes through this
+// class and drops the index, or, for blanks put in and parts taken out, moves its
+// positions with the text: a look never sees an index older than the text. Other
+// characters are searched for, unless the pass found the block to hold nothing but
+// capitals and number characters.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,21 +15,45 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vork {
+
+// The characters a word's number text is made of: blanks, signs, the point and digits.
+inline bool isNumberCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '+' || c == '\t';
+}
+
+// Whether a text may hold a macro statement or a variable: two letters in a row, a "#"
+// or a byte beyond ASCII (a letter or not as the locale says).
+bool mayHoldStatement(std::string_view text);
 
 class NCBlock {
 public:
     static constexpr std::size_t npos = std::string::npos;
+    using Part = std::pair<std::size_t, std::size_t>; // [first, second)
 
     NCBlock() = default;
-    NCBlock& operator=(std::string text)
+    // Assignments keep the text's storage: a block a line is read into next needs none.
+    NCBlock& operator=(const std::string& text)
+    {
+        m_text = text;
+        m_indexed = false;
+        return *this;
+    }
+    NCBlock& operator=(std::string&& text)
     {
         m_text = std::move(text);
         m_indexed = false;
         return *this;
     }
-    NCBlock& operator=(const char* text) { return *this = std::string(text); }
+    NCBlock& operator=(const char* text)
+    {
+        m_text = text;
+        m_indexed = false;
+        return *this;
+    }
 
     const std::string& str() const { return m_text; }
     operator const std::string&() const { return m_text; }
@@ -42,8 +68,12 @@ public:
     std::size_t find(char c, std::size_t from = 0) const
     {
         const unsigned letter = static_cast<unsigned char>(c) - 'A';
-        if (letter >= Letters || !indexed())
+        if (!indexed())
             return m_text.find(c, from);
+        if (letter >= Letters)
+            return m_wordsOnly && !isNumberCharacter(c) ? npos : m_text.find(c, from);
+        if (m_unsure >> letter & 1)
+            settle(letter);
         if (!(m_present >> letter & 1))
             return npos;
         const std::size_t first = m_first[letter];
@@ -60,10 +90,14 @@ public:
     std::size_t find(const char* part, std::size_t from = 0) const { return find(std::string_view(part), from); }
     std::size_t find(const std::string& part, std::size_t from = 0) const { return find(std::string_view(part), from); }
 
+    // Whether the block may hold a macro statement (mayHoldStatement), told by the
+    // index's pass while no change came after it.
+    bool mayHoldStatement() const;
+
     friend bool operator==(const NCBlock& block, std::string_view text) { return block.m_text == text; }
     friend std::ostream& operator<<(std::ostream& out, const NCBlock& block) { return out << block.m_text; }
 
-    // Changes; each drops the index.
+    // Changes; each drops the index or moves it with the text.
     void clear() { *this = std::string(); }
     void erase(std::size_t at, std::size_t count = npos)
     {
@@ -76,6 +110,11 @@ public:
         m_text[at] = c;
         m_indexed = false;
     }
+    // Puts blanks over [from, to).
+    void blank(std::size_t from, std::size_t to);
+    // Takes out the parts, given in the order of the text and apart; a part beyond the
+    // end is cut at it.
+    void eraseParts(const std::vector<Part>& parts);
     // Any other change: `change` gets the text to edit and its result is returned.
     template <typename Change>
     decltype(auto) edit(Change&& change)
@@ -87,17 +126,26 @@ public:
 private:
     using Position = std::uint16_t;
     static constexpr std::size_t MaxIndexed = 0xFFFF; // longer blocks go without an index
+    static constexpr unsigned Letters = 26;
 
     // Makes the index when the text changed since the last look: false for a block too
     // long for it, which is searched instead.
     bool indexed() const { return m_indexed || makeIndex(); }
     bool makeIndex() const;
     void note(std::size_t at) const;
+    // Finds the first occurrence of a letter whose index entry is only a lower bound.
+    void settle(unsigned letter) const;
+    // The index's positions follow a change that kept them where they were or moved
+    // them; what it noted of statements no longer holds.
+    void keepIndex() const;
 
     std::string m_text;
-    static constexpr unsigned Letters = 26;
     mutable std::uint32_t m_present = 0;              // a bit for each letter in the block
+    mutable std::uint32_t m_unsure = 0;               // letters whose m_first is only a lower bound
     mutable std::array<Position, Letters> m_first{}; // where it first occurs, for those present
+    mutable bool m_wordsOnly = false; // nothing but capitals and number characters
+    mutable bool m_statementNoted = false; // m_mayHoldStatement holds for the text
+    mutable bool m_mayHoldStatement = false;
     mutable bool m_indexed = false;
 };
 

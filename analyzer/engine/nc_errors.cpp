@@ -5,10 +5,7 @@
 #include "analyzer/engine/run_state.h"
 
 #include <array>
-#include <bit>
 #include <cctype>
-#include <cstdint>
-#include <cstring>
 
 namespace vork {
 
@@ -28,47 +25,13 @@ bool isLetter(unsigned char c)
     return c < AsciiLetters.size() ? AsciiLetters[c] : std::isalpha(c) != 0;
 }
 
-// Whether a block may hold a statement or a variable: two letters in a row, a "#" or a
-// byte beyond ASCII (a letter or not as the locale says). Every block is asked, and most
-// hold none, so the bytes are looked at eight at a time.
-bool mayHoldStatement(const std::string& block)
-{
-    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    constexpr std::uint64_t High = 0x8080808080808080;
-    const char* p = block.data();
-    const char* const end = p + block.size();
-    bool previousLetter = false;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, sizeof w);
-        if (w & High)
-            return true;
-        const std::uint64_t folded = w | 0x20 * Ones; // capitals to small letters
-        // Per byte, below 0x80 so no sum carries: high bit set when at least 'a', and when beyond 'z'.
-        const std::uint64_t letters = (folded + (0x80 - 'a') * Ones) & ~(folded + (0x80 - 'z' - 1) * Ones) & High;
-        const std::uint64_t hashes = w ^ '#' * Ones;
-        if (((hashes - Ones) & ~hashes & High) || (letters & letters >> 8) || (previousLetter && (letters & 0x80)))
-            return true;
-        previousLetter = (letters >> 63) != 0;
-    }
-    for (; p != end; ++p) {
-        const auto u = static_cast<unsigned char>(*p);
-        const bool letter = u < AsciiLetters.size() && AsciiLetters[u];
-        if ((letter && previousLetter) || u == '#' || u >= AsciiLetters.size())
-            return true;
-        previousLetter = letter;
-    }
-    return false;
-}
-
 } // namespace
 
-std::string MacroStatementIn(const std::string& block)
+std::string MacroStatementIn(const NCBlock& block)
 {
     // Address words never stand letter to letter, so a run of letters that spells a
     // statement is one; failing that, the first variable names the block.
-    if (!mayHoldStatement(block))
+    if (!block.mayHoldStatement())
         return {};
     std::string variable;
     for (std::size_t at = 0; at < block.size();) {

@@ -2,6 +2,7 @@
 // NC errors of the run: the message of each error number, and the report that shows the
 // block in the error dialog, where the user aborts the segment, edits the block and runs
 // it again, or lets the block go on.
+#include "analyzer/engine/nc_block.h"
 #include "analyzer/engine/run_services.h"
 
 #include <string>
@@ -21,7 +22,7 @@ constexpr int NCErrorMacroStatement = 19;
 
 // The macro statement or variable that `block` holds, named as the error names it; empty
 // for a block of address words.
-std::string MacroStatementIn(const std::string& block);
+std::string MacroStatementIn(const NCBlock& block);
 
 // The message of NC error n from the run state; empty for an unknown number.
 std::string NCErrorMessage(int n, const TRunState& state);

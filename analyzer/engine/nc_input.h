@@ -87,7 +87,7 @@ private:
     TRunState& m_state;
     const TMachineSetup& m_setup;
     RunServices& m_services;
-    std::vector<std::pair<std::size_t, std::size_t>> m_blankedGWords; // ReadGWords' words, kept to spare allocations
+    std::vector<NCBlock::Part> m_blankedGWords; // ReadGWords' words, kept to spare allocations
 };
 
 // True when `part` occurs in `text`; an empty part never occurs.

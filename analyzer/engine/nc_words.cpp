@@ -20,7 +20,6 @@ namespace vork {
 namespace {
 
 constexpr std::size_t MaxAddressLength = 80;
-constexpr std::string_view NumberCharacters = " \t+-.0123456789";
 
 bool isDigit(char c)
 {
@@ -61,18 +60,10 @@ double convertNumberText(const std::string& text)
     return 0.0;
 }
 
-// The characters a word's number text is made of: a table, since every word read scans them.
-constexpr auto NumberCharacterTable = [] {
-    std::array<bool, 256> table{};
-    for (const char c : NumberCharacters)
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
 // The end of the number text that starts at `from`.
 std::size_t numberTextEnd(const std::string& block, std::size_t from)
 {
-    while (from < block.size() && NumberCharacterTable[static_cast<unsigned char>(block[from])])
+    while (from < block.size() && isNumberCharacter(block[from]))
         ++from;
     return from;
 }
@@ -141,7 +132,7 @@ std::optional<PlainNumber> readPlainNumber(const std::string& block, std::size_t
         n.fractionDigits = readDigits(n.digits);
     }
     skipBlanks();
-    if (p != end && NumberCharacterTable[static_cast<unsigned char>(*p)])
+    if (p != end && isNumberCharacter(*p))
         return std::nullopt; // more of the number follows
     const int count = n.integerDigits + n.fractionDigits;
     if (count == 0 || count > MaxDigitsWithoutOverflow || n.digits > MaxExactInteger)
@@ -279,11 +270,11 @@ void NCInput::StripGWord()
 bool NCInput::ReadGWords(const std::function<bool(double)>& apply, bool firstOnly)
 {
     TRunState& s = m_state;
-    const std::string& b = s.Block.str(); // G words lie near each other: scanned for, not looked up
+    NCBlock& b = s.Block;
     // Each word read is blanked where it stands and the blanks are taken out once at the
     // end, so a block of any number of G words is read in one pass. Blanks read as
     // nothing inside a number, so the words read meanwhile come out as after deleting.
-    std::vector<std::pair<std::size_t, std::size_t>>& blanked = m_blankedGWords; // in the order of the block
+    std::vector<NCBlock::Part>& blanked = m_blankedGWords; // in the order of the block
     blanked.clear();
     bool compact = true;
     std::size_t from = 0;      // no G word is left before this position
@@ -301,32 +292,17 @@ bool NCInput::ReadGWords(const std::function<bool(double)>& apply, bool firstOnl
             from = 0;
         }
         const std::size_t g = b.find('G', from);
-        if (g == std::string::npos)
+        if (g == NCBlock::npos)
             break;
         from = gWordEnd(b, g);
-        s.Block.edit([&](std::string& text) {
-            std::fill(text.begin() + static_cast<std::ptrdiff_t>(g), text.begin() + static_cast<std::ptrdiff_t>(from), ' ');
-        });
+        b.blank(g, from);
         if (compact)
             blanked.emplace_back(g, from);
         if (firstOnly)
             break;
     }
-    if (compact && !blanked.empty())
-        s.Block.edit([&](std::string& text) {
-            std::size_t kept = std::min(blanked.front().first, text.size());
-            for (std::size_t k = 0; k < blanked.size(); ++k) {
-                const std::size_t start = std::min(blanked[k].second, text.size());
-                const std::size_t end = k + 1 < blanked.size() ? std::min(blanked[k + 1].first, text.size()) : text.size();
-                if (start < end) {
-                    std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
-                              text.begin() + static_cast<std::ptrdiff_t>(end),
-                              text.begin() + static_cast<std::ptrdiff_t>(kept));
-                    kept += end - start;
-                }
-            }
-            text.resize(std::min(kept, text.size()));
-        });
+    if (compact)
+        b.eraseParts(blanked);
     return true;
 }
 

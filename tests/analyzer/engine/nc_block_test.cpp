@@ -16,12 +16,13 @@ using vork::NCBlock;
 void expectLooksAgree(const NCBlock& block, const std::string& what)
 {
     const std::string& text = block.str();
-    const std::string singles = "ABCDEFGHIJKLMNOPQRSTUVWXYZ~/<( .-0\xC4z";
+    const std::string singles = "ABCDEFGHIJKLMNOPQRSTUVWXYZ~/<( .-+\t0\xC4z$#";
     for (const char c : singles)
         for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}, text.size(), text.size() + 3})
             ASSERT_EQ(block.find(c, from), text.find(c, from)) << what << ": '" << c << "' from " << from;
     for (const char* part : {"M98", "DRAW", "X1", "G0", "NONE", "", "X"})
         ASSERT_EQ(block.find(part), text.find(part)) << what << ": \"" << part << "\"";
+    ASSERT_EQ(block.mayHoldStatement(), vork::mayHoldStatement(text)) << what;
 }
 
 // Where `c` first stands in the block, or its start.
@@ -48,6 +49,21 @@ TEST(NCBlock, LooksAgreeWithTheTextAfterEveryKindOfEdit)
         {"edited: text put in front", [](NCBlock& b) { b.edit([](std::string& t) { t.insert(0, "M98 "); }); }},
         {"edited: blanked in place", [](NCBlock& b) { b.edit([](std::string& t) { t.replace(0, 3, "   "); }); }},
         {"cleared", [](NCBlock& b) { b.clear(); }},
+        {"a G word blanked", [](NCBlock& b) { b.blank(where(b, 'G'), where(b, 'G') + 3); }},
+        {"blanked at the front", [](NCBlock& b) { b.blank(0, 2); }},
+        {"blanked past the end", [](NCBlock& b) { b.blank(where(b, 'X'), b.size() + 4); }},
+        {"G words taken out",
+         [](NCBlock& b) {
+             const std::size_t g = where(b, 'G');
+             b.eraseParts({{g, g + 3}, {g + 4, g + 7}});
+         }},
+        {"the front and a part beyond the end taken out", [](NCBlock& b) { b.eraseParts({{0, 1}, {4, b.size() + 9}}); }},
+        {"the second X taken out",
+         [](NCBlock& b) {
+             const std::size_t x = b.find('X', where(b, 'X') + 1);
+             if (x != NCBlock::npos)
+                 b.eraseParts({{x, x + 1}});
+         }},
         {"a copy of another block",
          [](NCBlock& b) {
              NCBlock other;
@@ -60,6 +76,10 @@ TEST(NCBlock, LooksAgreeWithTheTextAfterEveryKindOfEdit)
         "N10 G01 X1. Y2. Z-3. F20.",
         "G91 G01 X1. G04 P1. X1.",
         "X1.2345678901234567890 Y-2. (A LONG COMMENT WITH EVERY LETTER) ZQW",
+        "G17 G03 X-4.75 Y-2.5 I-0.25 J0.0 G01 X2.", // nothing but words: other characters are absent
+        "I1G2F3 X1",                                // letters that meet when a part goes
+        "N10 G01 X1.2345IF 1 G02",                  // two letters either side of sixteen bytes
+        "G1 X#3 G2 \xC4",
         std::string(70000, ' ') + "G01 X1.", // too long for the index: searched instead
     };
     for (const auto& text : blocks)
@@ -69,10 +89,15 @@ TEST(NCBlock, LooksAgreeWithTheTextAfterEveryKindOfEdit)
             expectLooksAgree(block, "before");
             e.edit(block);
             expectLooksAgree(block, e.name);
-            block = text; // an edit after an edit
+            block = text; // an edit after an edit, with and without an index made before
             e.edit(block);
             e.edit(block);
             expectLooksAgree(block, std::string(e.name) + " twice");
+            block = text;
+            (void)block.find('A');
+            e.edit(block);
+            e.edit(block);
+            expectLooksAgree(block, std::string(e.name) + " twice, indexed");
         }
 }
 

@@ -233,8 +233,11 @@ TEST(ErrorReport, MacroStatementsAreNamedAndNotRun)
         {"N10 G90 G54 G00 X0 Y0 S1500 M03", ""},
         {"G01 X1. Y2. F10.", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(vork::MacroStatementIn(c.block), c.named) << c.block;
+    for (const auto& c : cases) {
+        vork::NCBlock block;
+        block = c.block;
+        EXPECT_EQ(vork::MacroStatementIn(block), c.named) << c.block;
+    }
 
     DialogRun r; // every error ignored
     r.example.copy("BOLTHOLE.TAP");
