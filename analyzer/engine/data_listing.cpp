@@ -9,9 +9,11 @@
 #include "platform/textfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vork {
@@ -57,6 +59,40 @@ void appendColumn(std::string& out, double value, int width, int decimals)
     out.append(room, '*');
 }
 
+// Turns tabs into blanks and every run of blanks into one, in place; returns the new
+// length. Most blocks have neither, so their bytes are looked at eight at a time up to the
+// first that needs a change.
+int squeezeBlanks(char* text, std::size_t size)
+{
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Low = 0x7f7f7f7f7f7f7f7f;
+    const auto bytesEqual = [](std::uint64_t w, char c) { // the high bit of each byte equal to c
+        const std::uint64_t x = w ^ static_cast<std::uint64_t>(c) * Ones;
+        return ~(((x & Low) + Low) | x | Low);
+    };
+    std::size_t from = 0;
+    bool lastBlank = false;
+    for (; size - from >= 8; from += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text + from, sizeof w);
+        const std::uint64_t blanks = bytesEqual(w, ' ');
+        if (bytesEqual(w, '\t') != 0 || (blanks & blanks << 8) != 0 || (lastBlank && (blanks & 0x80) != 0))
+            break;
+        lastBlank = (blanks >> 63) != 0;
+    }
+    std::size_t to = from;
+    for (; from < size; ++from) {
+        const char c = text[from];
+        const bool blank = c == ' ' || c == '\t';
+        if (blank && lastBlank)
+            continue;
+        text[to++] = blank ? ' ' : c;
+        lastBlank = blank;
+    }
+    return static_cast<int>(to);
+}
+
 // A whole number in the first column (blanks stand before it): too wide for the column,
 // a field of stars.
 void appendWholeColumn(std::string& out, std::int64_t value, int width)
@@ -93,16 +129,9 @@ const char* ListingModeName(int mode)
 void AppendDataLine(std::string& out, const TRunState& s, int machineType)
 {
     const std::size_t start = out.size();
-    // The block with tabs as blanks and every run of blanks made one.
-    bool lastBlank = false;
-    for (char c : s.Block) {
-        const bool blank = c == ' ' || c == '\t';
-        if (blank && lastBlank)
-            continue;
-        out += blank ? ' ' : c;
-        lastBlank = blank;
-    }
-    const int length = static_cast<int>(out.size() - start);
+    out += s.Block.str();
+    const int length = squeezeBlanks(out.data() + start, s.Block.size());
+    out.resize(start + static_cast<std::size_t>(length));
     if (length > WrapLength) {
         out += " \r\n";
         out.append(ContinuationIndent, ' ');
