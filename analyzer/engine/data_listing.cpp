@@ -33,18 +33,11 @@ const std::string SummaryIndent(44, ' ');
 // overflowing feed, say) is written as 0, never as text no reader takes.
 double finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
-// A number in its column of the listing: fixed point when that leaves a blank before it;
-// a value too wide for that (an absurd coordinate, feed or time) in the exponent form
-// with as many digits as fit, so that the columns stay apart and in their places.
-void appendColumn(std::string& out, double value, int width, int decimals)
+// A value too wide for its column (an absurd coordinate, feed or time) in the exponent
+// form with as many digits as fit, so that the columns stay apart and in their places.
+void appendExponentColumn(std::string& out, double value, int width)
 {
-    const std::size_t start = out.size();
-    const auto columnWidth = static_cast<std::size_t>(width);
-    platform::appendFixed(out, value, width, decimals);
-    if (out.size() - start == columnWidth && out[start] == ' ')
-        return;
-    out.resize(start);
-    const std::size_t room = columnWidth - 1;
+    const auto room = static_cast<std::size_t>(width) - 1;
     char text[40];
     for (int digits = 15; digits >= 0; --digits) {
         const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits);
@@ -57,6 +50,17 @@ void appendColumn(std::string& out, double value, int width, int decimals)
     }
     out += ' ';
     out.append(room, '*');
+}
+
+// A number in its column of the listing: fixed point when that leaves a blank before it.
+void appendColumn(std::string& out, double value, int width, int decimals)
+{
+    const std::size_t start = out.size();
+    platform::appendFixed(out, value, width, decimals);
+    if (out.size() - start == static_cast<std::size_t>(width) && out[start] == ' ')
+        return;
+    out.resize(start);
+    appendExponentColumn(out, value, width);
 }
 
 // Turns tabs into blanks and every run of blanks into one, in place; returns the new
@@ -136,7 +140,10 @@ void AppendDataLine(std::string& out, const TRunState& s, int machineType)
         out += " \r\n";
         out.append(ContinuationIndent, ' ');
     }
-    platform::appendRight(out, ListingModeName(s.Mode), ModeColumnEnd - length);
+    // The mode name (six characters) ends its column: blanks and name in one append.
+    constexpr int ModeNameLength = 6;
+    out.append(static_cast<std::size_t>(std::max(ModeColumnEnd - length, ModeNameLength)), ' ');
+    std::memcpy(out.data() + out.size() - ModeNameLength, ListingModeName(s.Mode), ModeNameLength);
 
     const double f = s.Metric ? 25.4 : 1.0;
     const int d = s.Metric ? 3 : 5;
