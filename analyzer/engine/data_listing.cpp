@@ -9,9 +9,11 @@
 #include "platform/textfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vork {
@@ -31,18 +33,11 @@ const std::string SummaryIndent(44, ' ');
 // overflowing feed, say) is written as 0, never as text no reader takes.
 double finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
-// A number in its column of the listing: fixed point when that leaves a blank before it;
-// a value too wide for that (an absurd coordinate, feed or time) in the exponent form
-// with as many digits as fit, so that the columns stay apart and in their places.
-void appendColumn(std::string& out, double value, int width, int decimals)
+// A value too wide for its column (an absurd coordinate, feed or time) in the exponent
+// form with as many digits as fit, so that the columns stay apart and in their places.
+void appendExponentColumn(std::string& out, double value, int width)
 {
-    const std::size_t start = out.size();
-    const auto columnWidth = static_cast<std::size_t>(width);
-    platform::appendFixed(out, value, width, decimals);
-    if (out.size() - start == columnWidth && out[start] == ' ')
-        return;
-    out.resize(start);
-    const std::size_t room = columnWidth - 1;
+    const auto room = static_cast<std::size_t>(width) - 1;
     char text[40];
     for (int digits = 15; digits >= 0; --digits) {
         const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits);
@@ -55,6 +50,51 @@ void appendColumn(std::string& out, double value, int width, int decimals)
     }
     out += ' ';
     out.append(room, '*');
+}
+
+// A number in its column of the listing: fixed point when that leaves a blank before it.
+void appendColumn(std::string& out, double value, int width, int decimals)
+{
+    const std::size_t start = out.size();
+    platform::appendFixed(out, value, width, decimals);
+    if (out.size() - start == static_cast<std::size_t>(width) && out[start] == ' ')
+        return;
+    out.resize(start);
+    appendExponentColumn(out, value, width);
+}
+
+// Turns tabs into blanks and every run of blanks into one, in place; returns the new
+// length. Most blocks have neither, so their bytes are looked at eight at a time up to the
+// first that needs a change.
+int squeezeBlanks(char* text, std::size_t size)
+{
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Low = 0x7f7f7f7f7f7f7f7f;
+    const auto bytesEqual = [](std::uint64_t w, char c) { // the high bit of each byte equal to c
+        const std::uint64_t x = w ^ static_cast<std::uint64_t>(c) * Ones;
+        return ~(((x & Low) + Low) | x | Low);
+    };
+    std::size_t from = 0;
+    bool lastBlank = false;
+    for (; size - from >= 8; from += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text + from, sizeof w);
+        const std::uint64_t blanks = bytesEqual(w, ' ');
+        if (bytesEqual(w, '\t') != 0 || (blanks & blanks << 8) != 0 || (lastBlank && (blanks & 0x80) != 0))
+            break;
+        lastBlank = (blanks >> 63) != 0;
+    }
+    std::size_t to = from;
+    for (; from < size; ++from) {
+        const char c = text[from];
+        const bool blank = c == ' ' || c == '\t';
+        if (blank && lastBlank)
+            continue;
+        text[to++] = blank ? ' ' : c;
+        lastBlank = blank;
+    }
+    return static_cast<int>(to);
 }
 
 // A whole number in the first column (blanks stand before it): too wide for the column,
@@ -93,21 +133,17 @@ const char* ListingModeName(int mode)
 void AppendDataLine(std::string& out, const TRunState& s, int machineType)
 {
     const std::size_t start = out.size();
-    // The block with tabs as blanks and every run of blanks made one.
-    bool lastBlank = false;
-    for (char c : s.Block) {
-        const bool blank = c == ' ' || c == '\t';
-        if (blank && lastBlank)
-            continue;
-        out += blank ? ' ' : c;
-        lastBlank = blank;
-    }
-    const int length = static_cast<int>(out.size() - start);
+    out += s.Block.str();
+    const int length = squeezeBlanks(out.data() + start, s.Block.size());
+    out.resize(start + static_cast<std::size_t>(length));
     if (length > WrapLength) {
         out += " \r\n";
         out.append(ContinuationIndent, ' ');
     }
-    platform::appendRight(out, ListingModeName(s.Mode), ModeColumnEnd - length);
+    // The mode name (six characters) ends its column: blanks and name in one append.
+    constexpr int ModeNameLength = 6;
+    out.append(static_cast<std::size_t>(std::max(ModeColumnEnd - length, ModeNameLength)), ' ');
+    std::memcpy(out.data() + out.size() - ModeNameLength, ListingModeName(s.Mode), ModeNameLength);
 
     const double f = s.Metric ? 25.4 : 1.0;
     const int d = s.Metric ? 3 : 5;

@@ -83,6 +83,29 @@ TEST(DataListing, BlockLines)
     }
 }
 
+TEST(DataListing, BlanksOfTheBlockAreSqueezed)
+{
+    // Runs of blanks and tabs at every place relative to the eight-byte steps of the scan.
+    const std::pair<std::string, std::string> blocks[] = {
+        {"N1 G01 X1.2345 Y2.3456 F20.", "N1 G01 X1.2345 Y2.3456 F20."},
+        {"N1 G01  X1.", "N1 G01 X1."},
+        {"N1 G01X  Y2.3456 F1.", "N1 G01X Y2.3456 F1."},
+        {"N1 G01 X1.  Y2.", "N1 G01 X1. Y2."},
+        {"N1 G01 X1.\tY2.", "N1 G01 X1. Y2."},
+        {"N1 G01 X1.2345 Y2.3 \t \tZ1.", "N1 G01 X1.2345 Y2.3 Z1."},
+        {"\t\t  N1 G01 X1.2345   ", " N1 G01 X1.2345 "},
+        {"N1 G01 X1.2345 Y2.3456 ", "N1 G01 X1.2345 Y2.3456 "},
+        {"", ""},
+    };
+    for (const auto& [block, squeezed] : blocks) {
+        TRunState s;
+        s.Block = block;
+        s.Mode = 1;
+        EXPECT_EQ(Line(s, 1).substr(0, 63), squeezed + Blanks(57 - static_cast<int>(squeezed.size())) + "Linear")
+            << block;
+    }
+}
+
 TEST(DataListing, ModeNames)
 {
     const std::pair<int, const char*> names[] = {{0, "Rapid "}, {1, "Linear"}, {2, "CW    "}, {3, "CCW   "},
