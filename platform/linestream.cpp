@@ -155,14 +155,28 @@ void LineWriter::writeLine(std::string_view line)
 {
     if (!m_file)
         return;
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() || std::fwrite("\r\n", 1, 2, m_file) != 2)
+    if (m_pending.capacity() < PendingBytes)
+        m_pending.reserve(PendingBytes);
+    m_pending.append(line);
+    m_pending.append("\r\n", 2);
+    if (m_pending.size() >= PendingBytes)
+        writePending();
+}
+
+void LineWriter::writePending()
+{
+    if (!m_pending.empty() && std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
         fail();
+    m_pending.clear();
 }
 
 bool LineWriter::flush()
 {
-    if (m_file && std::fflush(m_file) != 0)
-        fail();
+    if (m_file) {
+        writePending();
+        if (std::fflush(m_file) != 0)
+            fail();
+    }
     return !m_failed;
 }
 
@@ -170,6 +184,7 @@ bool LineWriter::close()
 {
     if (!m_file)
         return !m_failed;
+    writePending();
     if (std::fclose(m_file) != 0)
         fail();
     m_file = nullptr;

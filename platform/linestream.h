@@ -71,9 +71,14 @@ public:
     const std::string& errorText() const { return m_error; }
 
 private:
+    // Lines are gathered and handed to the file in blocks of about this size: a listing
+    // or work copy of a million lines costs one library call per block, not two a line.
+    static constexpr std::size_t PendingBytes = 64 * 1024;
     void fail();
+    void writePending();
 
     std::FILE* m_file = nullptr;
+    std::string m_pending; // lines written, not yet handed to the file
     std::string m_path;
     bool m_failed = false;
     std::string m_error;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -77,6 +79,36 @@ TEST(LineStream, RewindStartsAgainAndWriterEndsLinesWithCrLf)
     ASSERT_TRUE(reader.rewind());
     EXPECT_EQ(readAll(reader), (std::vector<std::string>{"G01 X1.", "", "M30"}));
     EXPECT_FALSE(platform::LineReader().open(folder.file("missing.txt")));
+}
+
+// Lines are handed to the file in blocks: a flush or a close must hand over the part
+// of a block still held, and a failed write is reported, with its reason, by both.
+TEST(LineStream, FlushAndCloseHandOverEveryLineAndReportAFailedWrite)
+{
+    testsupport::TempFolder folder;
+    platform::LineWriter writer;
+    ASSERT_TRUE(writer.create(folder.file("out.txt")));
+    std::string expected;
+    for (int n = 0; n < 5000; ++n) { // some 150 kB: whole blocks and a part of one
+        const std::string line = "N" + std::to_string(n) + " G01 X1.2345 Y-2.5";
+        writer.writeLine(line);
+        expected += line + "\r\n";
+        if (n == 10 || n == 4999) {
+            ASSERT_TRUE(writer.flush());
+            EXPECT_EQ(folder.read("out.txt"), expected) << "after line " << n;
+        }
+    }
+    writer.writeLine("M30");
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(folder.read("out.txt"), expected + "M30\r\n");
+
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(writer.adopt(full, "/dev/full"));
+    writer.writeLine("G00 X0");
+    EXPECT_FALSE(writer.flush());
+    EXPECT_EQ(writer.errorText(), "No space left on device");
+    EXPECT_FALSE(writer.close());
 }
 
 } // namespace
