@@ -56,6 +56,18 @@ double ArcStepAngle(double scale, double radius)
     return (scale * radius > 2.0 ? 2.5 : 5.0) * Degree;
 }
 
+// Arcs turn by one of four angles; the last one's cosine and sine are kept.
+ArcTurn ArcTurnOf(double turn)
+{
+    thread_local double kept = 0.0;
+    thread_local ArcTurn keptTurn;
+    if (turn != kept) {
+        kept = turn;
+        keptTurn = {std::cos(turn), std::sin(turn)};
+    }
+    return keptTurn;
+}
+
 double ArcChordStep(double scale, double radius)
 {
     const double step = 2 * ArcCosine(1 - 0.005 / (scale * radius));
