@@ -161,10 +161,7 @@ bool isPlainLine(const Pen& p) { return p.style == PenStyle::Solid && p.width <=
 
 bool QtCanvas::plainInside(PixelPoint from, PixelPoint to) const
 {
-    const auto inside = [&](PixelPoint q) {
-        return q.x >= 0 && q.y >= 0 && q.x < m_size.width() && q.y < m_size.height();
-    };
-    return m_plotsDirectly && isPlainLine(pen()) && inside(from) && inside(to);
+    return m_plotsDirectly && isPlainLine(pen()) && onImage(from) && onImage(to);
 }
 
 void QtCanvas::drawLine(PixelPoint from, PixelPoint to)
@@ -201,34 +198,22 @@ void QtCanvas::drawChords(const PixelPoint* points, std::size_t count)
     }
     const Rgb c = pen().color;
     const QRgb color = qRgb(c.red, c.green, c.blue);
-    if (allInside(points, count)) {
+    // Plotted straight on while the chain stays on the image, then chord by chord.
+    std::size_t k = 1;
+    if (onImage(points[0])) {
         flush(); // what the painter still holds lies under these lines
-        plotChords(points, count, color);
-    } else {
-        const auto inside = [&](PixelPoint q) { return allInside(&q, 1); };
-        for (std::size_t k = 1; k < count; ++k) {
-            const PixelPoint from = points[k], to = points[k - 1];
-            if (inside(from) && inside(to)) {
-                flush();
-                plotLine(m_bits, m_stride, {from.x, from.y}, {to.x, to.y}, color);
-            } else {
-                drawLine(from, to); // held back with its neighbours, as one by one
-            }
+        k = plotChords(points, count, color);
+    }
+    for (; k < count; ++k) {
+        const PixelPoint from = points[k], to = points[k - 1];
+        if (onImage(from) && onImage(to)) {
+            flush();
+            plotLine(m_bits, m_stride, {from.x, from.y}, {to.x, to.y}, color);
+        } else {
+            drawLine(from, to); // held back with its neighbours, as one by one
         }
     }
     moveTo(points[count - 2].x, points[count - 2].y);
-}
-
-bool QtCanvas::allInside(const PixelPoint* points, std::size_t count) const
-{
-    int lowX = points[0].x, highX = lowX, lowY = points[0].y, highY = lowY;
-    for (std::size_t k = 1; k < count; ++k) {
-        lowX = std::min(lowX, points[k].x);
-        highX = std::max(highX, points[k].x);
-        lowY = std::min(lowY, points[k].y);
-        highY = std::max(highY, points[k].y);
-    }
-    return lowX >= 0 && lowY >= 0 && highX < m_size.width() && highY < m_size.height();
 }
 
 namespace {
@@ -259,14 +244,18 @@ void QtCanvas::tabulateShortChords()
     }
 }
 
-// Chords with all their ends on the image. Most chords of an arc are a few pixels long:
-// they take their pixels from the table, a fixed number of writes without the line
-// routine's branches; a chord with both ends on one pixel writes them to a spare.
-void QtCanvas::plotChords(const PixelPoint* points, std::size_t count, QRgb color)
+// The chords of a chain whose first end is on the image, up to the first chord that
+// leaves it, whose number it returns (count when none does). Most chords of an arc are a
+// few pixels long: they take their pixels from the table, a fixed number of writes
+// without the line routine's branches; a chord with both ends on one pixel writes them to
+// a spare.
+std::size_t QtCanvas::plotChords(const PixelPoint* points, std::size_t count, QRgb color)
 {
     QRgb spare = 0;
     for (std::size_t k = 1; k < count; ++k) {
         const PixelPoint from = points[k], to = points[k - 1];
+        if (!onImage(from))
+            return k;
         const int dx = to.x - from.x, dy = to.y - from.y;
         if (std::abs(dx) > ShortReach || std::abs(dy) > ShortReach) {
             plotLine(m_bits, m_stride, {from.x, from.y}, {to.x, to.y}, color);
@@ -277,6 +266,7 @@ void QtCanvas::plotChords(const PixelPoint* points, std::size_t count, QRgb colo
         for (const qsizetype offset : m_shortChords[shortChordIndex(dx, dy)])
             at[offset] = color;
     }
+    return count;
 }
 
 void QtCanvas::beginPicture() { m_inPicture = true; }

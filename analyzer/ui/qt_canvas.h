@@ -57,9 +57,13 @@ private:
     void drawPictureLine(PixelPoint from, PixelPoint to);
     // A solid one-pixel line with both ends on the image, which is plotted directly.
     bool plainInside(PixelPoint from, PixelPoint to) const;
-    bool allInside(const PixelPoint* points, std::size_t count) const;
+    bool onImage(PixelPoint q) const
+    {
+        return static_cast<unsigned>(q.x) < static_cast<unsigned>(m_size.width()) &&
+               static_cast<unsigned>(q.y) < static_cast<unsigned>(m_size.height());
+    }
     void tabulateShortChords();
-    void plotChords(const PixelPoint* points, std::size_t count, QRgb color);
+    std::size_t plotChords(const PixelPoint* points, std::size_t count, QRgb color);
 
     QPaintDevice* m_device = nullptr;
     // Lines in copy mode with one pen are held back and painted together, which costs the
