@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace vork {
@@ -16,16 +17,21 @@ namespace {
 // Pixel coordinates stay well inside the range of int whatever the world coordinates.
 constexpr double PixelLimit = 1e9;
 
+// Halves to even, as nearbyint in the default rounding: below 2^51 in size, adding and
+// taking away 1.5 * 2^52 leaves the value rounded to a whole number.
+int roundToPixel(double value)
+{
+    constexpr double Rounder = 6755399441055744.0;
+    return static_cast<int>((value + Rounder) - Rounder);
+}
+
 int toPixel(double value)
 {
     if (!(value > -PixelLimit))
         return static_cast<int>(-PixelLimit);
     if (value > PixelLimit)
         return static_cast<int>(PixelLimit);
-    // Halves to even, as nearbyint in the default rounding: below 2^51 in size, adding
-    // and taking away 1.5 * 2^52 leaves the value rounded to a whole number.
-    constexpr double Rounder = 6755399441055744.0;
-    return static_cast<int>((value + Rounder) - Rounder);
+    return roundToPixel(value);
 }
 
 // Degrees to radians as the analyzer's expressions know it.
@@ -429,22 +435,35 @@ void Trwindow::drawArcChords(Canvas& canvas, const PathArc& arc)
     double lowX = std::min(dextx, xpos), highX = std::max(dextxx, xpos);
     double lowY = std::min(dexty, ypos), highY = std::max(dextyy, ypos);
     double lastX = xpos, lastY = ypos, lastZ = zpos;
-    ForEachArcChord(arc, Getscale(), [&](double x, double y, double z) {
-        LatheCoords(x, y, z);
-        lowX = std::min(lowX, x);
-        highX = std::max(highX, x);
-        lowY = std::min(lowY, y);
-        highY = std::max(highY, y);
-        if (held == RunLength) {
-            canvas.drawChords(run, held);
-            run[0] = run[held - 1];
-            held = 1;
-        }
-        run[held++] = toPixels(x, y);
-        lastX = x;
-        lastY = y;
-        lastZ = z;
-    });
+    // Inside the window a point needs no bounds on its pixels, and the lathe exchange is
+    // chosen once for the arc.
+    const auto chords = [&](auto lathe) {
+        ForEachArcChord(arc, Getscale(), [&](double x, double y, double z) {
+            if constexpr (lathe) { // as LatheCoords
+                const double across = z;
+                z = y;
+                y = x;
+                x = across;
+            }
+            lowX = std::min(lowX, x);
+            highX = std::max(highX, x);
+            lowY = std::min(lowY, y);
+            highY = std::max(highY, y);
+            if (held == RunLength) {
+                canvas.drawChords(run, held);
+                run[0] = run[held - 1];
+                held = 1;
+            }
+            run[held++] = {roundToPixel(a * x + b), roundToPixel(c * y + d)};
+            lastX = x;
+            lastY = y;
+            lastZ = z;
+        });
+    };
+    if (LatheMode)
+        chords(std::true_type{});
+    else
+        chords(std::false_type{});
     if (held > 1) {
         canvas.drawChords(run, held);
         xpos = lastX;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace vork {
 
@@ -54,6 +55,26 @@ RulerSpacing RulerTicks(double scale)
 double ArcStepAngle(double scale, double radius)
 {
     return (scale * radius > 2.0 ? 2.5 : 5.0) * Degree;
+}
+
+// Arcs turn by one of four angles, two each way, and a program's arcs mostly alternate
+// between them; the cosine and sine of the last few are kept.
+ArcTurn ArcTurnOf(double turn)
+{
+    struct Kept {
+        double turn = std::numeric_limits<double>::quiet_NaN(); // equal to no turn
+        ArcTurn value;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local std::size_t oldest = 0;
+    for (const Kept& k : kept) {
+        if (k.turn == turn)
+            return k.value;
+    }
+    Kept& k = kept[oldest];
+    oldest = (oldest + 1) % kept.size();
+    k = {turn, {std::cos(turn), std::sin(turn)}};
+    return k.value;
 }
 
 double ArcChordStep(double scale, double radius)

@@ -44,6 +44,12 @@ void ForEachArcChord(const PathArc& arc, double scale, PointSink&& point);
 // most 20 degrees.
 double ArcChordStep(double scale, double radius);
 
+// The cosine and sine of a chord's turn, which takes only a few values.
+struct ArcTurn {
+    double cos = 1, sin = 0;
+};
+ArcTurn ArcTurnOf(double turn);
+
 template <typename PointSink>
 void ForEachArcChord(const PathArc& arc, double scale, PointSink&& point)
 {
@@ -55,22 +61,22 @@ void ForEachArcChord(const PathArc& arc, double scale, PointSink&& point)
     // At least one step, so that a helix shorter than a step still climbs.
     const double zStep = arc.rise == 0.0 ? 0.0 : arc.rise / std::max(1.0, std::floor(sweep / step + StepRounding));
     const int chords = std::max(0, static_cast<int>(std::ceil(sweep / step - StepRounding)) - 1);
-    const double turn = arc.sweep < 0 ? -step : step;
-    const double turnCos = std::cos(turn), turnSin = std::sin(turn);
-    double c = std::cos(arc.startAngle), s = std::sin(arc.startAngle);
-    const int plane = std::clamp(arc.plane, 0, 2);
-    for (int k = 1; k <= chords; ++k) {
-        const double next = c * turnCos - s * turnSin;
-        s = s * turnCos + c * turnSin;
-        c = next;
-        const double first = arc.centreFirst + arc.radius * c;
-        const double second = arc.centreSecond + arc.radius * s;
-        const double third = arc.height + k * zStep;
-        switch (plane) {
-        case 0: point(first, second, third); break;
-        case 1: point(second, third, first); break;
-        default: point(third, first, second); break;
+    const ArcTurn turn = ArcTurnOf(arc.sweep < 0 ? -step : step);
+    // The plane is chosen once for all chords.
+    const auto chordEnds = [&, first = arc.centreFirst, second = arc.centreSecond, radius = arc.radius,
+                            height = arc.height](auto&& place) {
+        double c = std::cos(arc.startAngle), s = std::sin(arc.startAngle);
+        for (int k = 1; k <= chords; ++k) {
+            const double next = c * turn.cos - s * turn.sin;
+            s = s * turn.cos + c * turn.sin;
+            c = next;
+            place(first + radius * c, second + radius * s, height + k * zStep);
         }
+    };
+    switch (std::clamp(arc.plane, 0, 2)) {
+    case 0: chordEnds([&](double first, double second, double third) { point(first, second, third); }); break;
+    case 1: chordEnds([&](double first, double second, double third) { point(second, third, first); }); break;
+    default: chordEnds([&](double first, double second, double third) { point(third, first, second); }); break;
     }
 }
 

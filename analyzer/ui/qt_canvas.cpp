@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vork {
@@ -63,6 +64,7 @@ void QtCanvas::restart(QPaintDevice* device)
         auto* image = static_cast<QImage*>(device);
         m_bits = image->bits();
         m_stride = image->bytesPerLine();
+        tabulateShortChords();
     }
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -122,18 +124,18 @@ void QtCanvas::applyPen()
 
 namespace {
 
-// A thin solid line straight into an image of 32-bit pixels, every pixel from `from` on
-// and the last one left out (as a cosmetic line with flat caps), so that the lines of a
-// chain do not cover their joints twice. Both ends lie inside the image. Painting each
-// short line of a path through the painter costs many times more.
-void plotLine(uchar* bits, qsizetype stride, QPoint from, QPoint to, QRgb color)
+// The pixels of a thin solid line from `from` toward `to`, every pixel from `from` on and
+// the last one left out (as a cosmetic line with flat caps), so that the lines of a chain
+// do not cover their joints twice.
+template <typename PixelSink>
+void forEachLinePixel(QPoint from, QPoint to, PixelSink&& pixel)
 {
     const int dx = std::abs(to.x() - from.x()), dy = -std::abs(to.y() - from.y());
     const int sx = from.x() < to.x() ? 1 : -1, sy = from.y() < to.y() ? 1 : -1;
     int x = from.x(), y = from.y();
     int error = dx + dy;
     while (x != to.x() || y != to.y()) {
-        reinterpret_cast<QRgb*>(bits + y * stride)[x] = color;
+        pixel(x, y);
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -146,16 +148,20 @@ void plotLine(uchar* bits, qsizetype stride, QPoint from, QPoint to, QRgb color)
     }
 }
 
+// A thin solid line straight into an image of 32-bit pixels; both ends lie inside the
+// image. Painting each short line of a path through the painter costs many times more.
+void plotLine(uchar* bits, qsizetype stride, QPoint from, QPoint to, QRgb color)
+{
+    forEachLinePixel(from, to, [&](int x, int y) { reinterpret_cast<QRgb*>(bits + y * stride)[x] = color; });
+}
+
 bool isPlainLine(const Pen& p) { return p.style == PenStyle::Solid && p.width <= 1; }
 
 } // namespace
 
 bool QtCanvas::plainInside(PixelPoint from, PixelPoint to) const
 {
-    const auto inside = [&](PixelPoint q) {
-        return q.x >= 0 && q.y >= 0 && q.x < m_size.width() && q.y < m_size.height();
-    };
-    return m_plotsDirectly && isPlainLine(pen()) && inside(from) && inside(to);
+    return m_plotsDirectly && isPlainLine(pen()) && onImage(from) && onImage(to);
 }
 
 void QtCanvas::drawLine(PixelPoint from, PixelPoint to)
@@ -192,18 +198,75 @@ void QtCanvas::drawChords(const PixelPoint* points, std::size_t count)
     }
     const Rgb c = pen().color;
     const QRgb color = qRgb(c.red, c.green, c.blue);
-    const int width = m_size.width(), height = m_size.height();
-    const auto inside = [&](PixelPoint q) { return q.x >= 0 && q.y >= 0 && q.x < width && q.y < height; };
-    for (std::size_t k = 1; k < count; ++k) {
+    // Plotted straight on while the chain stays on the image, then chord by chord.
+    std::size_t k = 1;
+    if (onImage(points[0])) {
+        flush(); // what the painter still holds lies under these lines
+        k = plotChords(points, count, color);
+    }
+    for (; k < count; ++k) {
         const PixelPoint from = points[k], to = points[k - 1];
-        if (inside(from) && inside(to)) {
-            flush(); // what the painter still holds lies under this line
+        if (onImage(from) && onImage(to)) {
+            flush();
             plotLine(m_bits, m_stride, {from.x, from.y}, {to.x, to.y}, color);
         } else {
             drawLine(from, to); // held back with its neighbours, as one by one
         }
     }
     moveTo(points[count - 2].x, points[count - 2].y);
+}
+
+namespace {
+
+constexpr int ShortReach = QtCanvas::ShortChordReach;
+constexpr int ShortSide = 2 * ShortReach + 1;
+
+std::size_t shortChordIndex(int dx, int dy)
+{
+    return static_cast<std::size_t>((dy + ShortReach) * ShortSide + dx + ShortReach);
+}
+
+} // namespace
+
+// Each short chord's pixels as offsets from its first end, in the image's rows, and the
+// rest of its places filled with the first end again (a pixel written twice in one colour
+// is as written once).
+void QtCanvas::tabulateShortChords()
+{
+    const qsizetype row = m_stride / static_cast<qsizetype>(sizeof(QRgb));
+    m_shortChords.assign(static_cast<std::size_t>(ShortSide * ShortSide), {});
+    for (int dy = -ShortReach; dy <= ShortReach; ++dy) {
+        for (int dx = -ShortReach; dx <= ShortReach; ++dx) {
+            ShortChord& chord = m_shortChords[shortChordIndex(dx, dy)];
+            std::size_t n = 0;
+            forEachLinePixel({0, 0}, {dx, dy}, [&](int x, int y) { chord[n++] = y * row + x; });
+        }
+    }
+}
+
+// The chords of a chain whose first end is on the image, up to the first chord that
+// leaves it, whose number it returns (count when none does). Most chords of an arc are a
+// few pixels long: they take their pixels from the table, a fixed number of writes
+// without the line routine's branches; a chord with both ends on one pixel writes them to
+// a spare.
+std::size_t QtCanvas::plotChords(const PixelPoint* points, std::size_t count, QRgb color)
+{
+    QRgb spare = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        const PixelPoint from = points[k], to = points[k - 1];
+        if (!onImage(from))
+            return k;
+        const int dx = to.x - from.x, dy = to.y - from.y;
+        if (std::abs(dx) > ShortReach || std::abs(dy) > ShortReach) {
+            plotLine(m_bits, m_stride, {from.x, from.y}, {to.x, to.y}, color);
+            continue;
+        }
+        QRgb* first = reinterpret_cast<QRgb*>(m_bits + from.y * m_stride) + from.x;
+        QRgb* at = (dx | dy) != 0 ? first : &spare;
+        for (const qsizetype offset : m_shortChords[shortChordIndex(dx, dy)])
+            at[offset] = color;
+    }
+    return count;
 }
 
 void QtCanvas::beginPicture() { m_inPicture = true; }

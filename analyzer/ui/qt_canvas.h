@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 class QPrinter;
@@ -38,6 +39,9 @@ public:
     void textOut(int x, int y, const std::string& text) override;
     int textWidth(const std::string& text) override;
 
+    // Chords up to this many pixels across either way are plotted from a table.
+    static constexpr int ShortChordReach = 5;
+
     QPainter& painter();
     // Paints the lines still held back; whoever reads the device's pixels calls it first.
     void flush() const;
@@ -53,6 +57,13 @@ private:
     void drawPictureLine(PixelPoint from, PixelPoint to);
     // A solid one-pixel line with both ends on the image, which is plotted directly.
     bool plainInside(PixelPoint from, PixelPoint to) const;
+    bool onImage(PixelPoint q) const
+    {
+        return static_cast<unsigned>(q.x) < static_cast<unsigned>(m_size.width()) &&
+               static_cast<unsigned>(q.y) < static_cast<unsigned>(m_size.height());
+    }
+    void tabulateShortChords();
+    std::size_t plotChords(const PixelPoint* points, std::size_t count, QRgb color);
 
     QPaintDevice* m_device = nullptr;
     // Lines in copy mode with one pen are held back and painted together, which costs the
@@ -67,6 +78,8 @@ private:
     QSize m_size;                 // of the device, which keeps it while painted on
     uchar* m_bits = nullptr;      // the image's pixels, when plotted directly
     qsizetype m_stride = 0;
+    using ShortChord = std::array<qsizetype, ShortChordReach>;
+    std::vector<ShortChord> m_shortChords; // by the chord's steps across and down
     // An exclusive-or picture is gathered on a layer and combined with the device once.
     bool m_inPicture = false;
     bool m_pictureNegates = false;

@@ -213,6 +213,18 @@ TEST(ArcAngles, OrderSweepAndStep)
     EXPECT_NEAR(vork::ArcStepAngle(2.0, 1.01), 2.5 * vork::Pi / 180, 1e-15);
 }
 
+// The kept cosine and sine of a turn are those of that very turn, however the turns
+// alternate and however many come and go.
+TEST(ArcAngles, TurnsGiveTheirOwnCosineAndSine)
+{
+    const double five = 5 * vork::Pi / 180, half = five / 2;
+    for (const double turn : {five, -five, five, half, -half, -five, 0.3, 0.4, 0.5, five, -0.3, half, -five}) {
+        const vork::ArcTurn t = vork::ArcTurnOf(turn);
+        EXPECT_EQ(t.cos, std::cos(turn)) << turn;
+        EXPECT_EQ(t.sin, std::sin(turn)) << turn;
+    }
+}
+
 TEST(ArcCentre, MethodsInEveryPlane)
 {
     // Start (2, 1), end (1, 2) about (1, 1) counter-clockwise, in plane coordinates.

@@ -477,6 +477,55 @@ TEST(DrawingTest, PathArcsAreKeptWholeAndRedrawnAtTheReplayScale)
     EXPECT_GT(page.lines.size(), replayed.size() * 19 / 10);
 }
 
+// An arc of the path draws the chords, and leaves the position and drawn extents, that
+// its chord ends drawn one by one with Lineto would: in each plane, in the lathe view,
+// wholly inside the window and across its edge. (The arc is drawn as its display-file
+// records read, in single precision.)
+TEST(DrawingTest, PathArcDrawsAsItsChordsLinedToOneByOne)
+{
+    const PathArc arcs[] = {
+        {0, 0.5, -0.25, 1.0, 0.3, Pi / 2, 0.1, 0.0},
+        {0, 0.0, 0.0, 0.75, Pi, -TwoPi, 0.5, -0.25},
+        {1, 0.2, -0.4, 0.5, 0.0, Pi, 0.3, 0.1},
+        {2, -0.1, 0.3, 0.5, 1.0, -1.5 * Pi, -0.2, 0.0},
+        {0, 1.5, 0.0, 0.9, 0.0, TwoPi, 0.0, 0.0}, // across the window's edge
+    };
+    const auto single = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    for (const bool lathe : {false, true}) {
+        for (PathArc arc : arcs) {
+            for (double* v : {&arc.centreFirst, &arc.centreSecond, &arc.radius, &arc.startAngle, &arc.sweep,
+                              &arc.height, &arc.rise})
+                *v = single(*v);
+            SCOPED_TRACE(testing::Message() << "lathe " << lathe << ", plane " << arc.plane << ", centre "
+                                            << arc.centreFirst);
+            Window whole(-2, -2, 2, 1), oneByOne(-2, -2, 2, 1);
+            for (Window* w : {&whole, &oneByOne}) {
+                w->win.SetLatheMode(lathe);
+                w->win.Reset_Drawn_Extents();
+                w->win.Moveto(w->canvas, 0.1, -0.2, 0.05);
+                w->canvas.setPenColor(PaletteColor(12));
+            }
+            whole.win.DrawPathArc(whole.canvas, arc);
+            ForEachArcChord(arc, oneByOne.win.Getscale(),
+                            [&](double x, double y, double z) { oneByOne.win.Lineto(oneByOne.canvas, x, y, z); });
+            ASSERT_EQ(whole.canvas.lines.size(), oneByOne.canvas.lines.size());
+            for (std::size_t i = 0; i < whole.canvas.lines.size(); ++i) {
+                EXPECT_EQ(whole.canvas.lines[i].from, oneByOne.canvas.lines[i].from) << i;
+                EXPECT_EQ(whole.canvas.lines[i].to, oneByOne.canvas.lines[i].to) << i;
+            }
+            EXPECT_EQ(whole.canvas.penPos(), oneByOne.canvas.penPos());
+            EXPECT_EQ(whole.win.xpos, oneByOne.win.xpos);
+            EXPECT_EQ(whole.win.ypos, oneByOne.win.ypos);
+            EXPECT_EQ(whole.win.zpos, oneByOne.win.zpos);
+            const auto a = whole.win.drawnExtents(), b = oneByOne.win.drawnExtents();
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.xx, b.xx);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.yy, b.yy);
+        }
+    }
+}
+
 TEST(DrawingTest, DisplayFileFailuresAreReported)
 {
     testsupport::ScriptedPrompter prompter;

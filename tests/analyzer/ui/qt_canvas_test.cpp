@@ -75,6 +75,37 @@ TEST(QtCanvasTest, ChordsOfAChainPaintAsLinesOneByOne)
     }
 }
 
+// Chains wholly inside the image are plotted at once, short chords from a table: each
+// step of up to one past the table's reach either way, alone (so that no other chord
+// paints over a wrong pixel) and all of them in one chain, paints what lines one by one
+// paint.
+TEST(QtCanvasTest, ShortChordsInsideTheImagePaintAsLinesOneByOne)
+{
+    constexpr int Reach = QtCanvas::ShortChordReach + 1;
+    const auto paint = [](const std::vector<PixelPoint>& chain, bool atOnce) {
+        ImageCanvas canvas(QSize(40, 40));
+        canvas.fillRect({0, 0, 40, 40}, {20, 40, 60});
+        canvas.setPen({PaletteColor(14), PenStyle::Solid, 1, PenMode::Copy});
+        if (atOnce)
+            canvas.drawChords(chain.data(), chain.size());
+        for (std::size_t k = 1; !atOnce && k < chain.size(); ++k) {
+            canvas.moveTo(chain[k].x, chain[k].y);
+            canvas.lineTo(chain[k - 1].x, chain[k - 1].y);
+        }
+        return canvas.image().copy();
+    };
+    std::vector<PixelPoint> all{{20, 20}};
+    for (int dy = -Reach; dy <= Reach; ++dy) {
+        for (int dx = -Reach; dx <= Reach; ++dx) {
+            const std::vector<PixelPoint> chord{{20 + dx, 20 + dy}, {20, 20}};
+            EXPECT_EQ(paint(chord, true), paint(chord, false)) << dx << "," << dy;
+            all.push_back({all.back().x + dx, all.back().y + dy});
+            all.push_back({20 + dy / 2, 20 - dx / 2}); // back near the middle
+        }
+    }
+    EXPECT_EQ(paint(all, true), paint(all, false));
+}
+
 TEST(QtCanvasTest, RecordedPathIsReplayedIntoTheImage)
 {
     testsupport::TempFolder folder;
