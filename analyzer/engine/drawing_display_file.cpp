@@ -94,6 +94,7 @@ void DisplayFile::close()
     writePending();
     std::fclose(m_file);
     m_file = nullptr;
+    dropReadAhead();
     if (m_writable)
         std::erase(writers(), this);
     m_writable = false;
@@ -134,6 +135,7 @@ bool DisplayFile::rewind()
     if (!m_file)
         return false;
     writePending();
+    dropReadAhead();
     m_lastWasWrite = false;
     return std::fseek(m_file, 0, SEEK_SET) == 0;
 }
@@ -142,11 +144,25 @@ bool DisplayFile::readNext(TDisplayRecord& record)
 {
     if (!m_file || m_lastWasWrite)
         return false;
-    std::array<unsigned char, DisplayRecordSize> bytes{};
-    if (std::fread(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
-        return false;
-    record = DecodeDisplayRecord(bytes.data());
+    if (m_readAhead.size() - m_readAt < DisplayRecordSize) {
+        // The bytes of a record cut by the last piece go first, then the next piece.
+        m_readAhead.erase(m_readAhead.begin(), m_readAhead.begin() + static_cast<std::ptrdiff_t>(m_readAt));
+        m_readAt = 0;
+        const std::size_t kept = m_readAhead.size();
+        m_readAhead.resize(kept + ReadBlock);
+        m_readAhead.resize(kept + std::fread(m_readAhead.data() + kept, 1, ReadBlock, m_file));
+        if (m_readAhead.size() < DisplayRecordSize)
+            return false;
+    }
+    record = DecodeDisplayRecord(m_readAhead.data() + m_readAt);
+    m_readAt += DisplayRecordSize;
     return true;
+}
+
+void DisplayFile::dropReadAhead()
+{
+    m_readAhead.clear();
+    m_readAt = 0;
 }
 
 } // namespace vork

@@ -67,10 +67,15 @@ public:
 
 private:
     static constexpr std::size_t PendingLimit = 64 * 1024;
+    static constexpr std::size_t ReadBlock = 64 * 1024;
     bool writePending();
+    void dropReadAhead();
 
     std::FILE* m_file = nullptr;
     std::vector<unsigned char> m_pending; // records appended, not yet handed to the file
+    // A replay reads the file in large pieces: bytes read from the file, not yet decoded.
+    std::vector<unsigned char> m_readAhead;
+    std::size_t m_readAt = 0;
     std::string m_path;
     bool m_writable = false;
     bool m_lastWasWrite = false;

@@ -327,6 +327,42 @@ TEST(DrawingTest, DisplayFileRecordsHeldBackReachEveryReaderAndTheDisk)
     EXPECT_EQ(readsAll(other), Count + 2);
 }
 
+// A replay reads the file in large pieces: a record cut by a piece's end is read whole,
+// a record cut by the file's end is not read, and a write in the middle of a replay
+// starts the next replay from the file as it now stands.
+TEST(DrawingTest, DisplayFileReplayReadsWholeRecordsOnly)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.file("DVW.DI~");
+    constexpr int Count = 10000; // 200,000 bytes: pieces end inside records
+    DisplayFile writer;
+    ASSERT_TRUE(writer.create(path));
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(writer.append({i, float(i), 0, 0, 0}));
+    TDisplayRecord rec;
+    for (int pass = 0; pass < 2; ++pass) { // a replay begun again from the start
+        ASSERT_TRUE(writer.rewind());
+        for (int i = 0; i < 4000; ++i)
+            ASSERT_TRUE(writer.readNext(rec) && rec.code == i) << i;
+    }
+    ASSERT_TRUE(writer.append({Count, 0, 0, 0, 0})); // mid-replay
+    ASSERT_TRUE(writer.rewind());
+    int read = 0;
+    while (writer.readNext(rec) && rec.code == read)
+        ++read;
+    EXPECT_EQ(read, Count + 1);
+    writer.close();
+
+    folder.write("CUT.DI~", folder.read("DVW.DI~") + std::string(19, '\x7F'));
+    DisplayFile cut;
+    ASSERT_TRUE(cut.openForReading(folder.file("CUT.DI~")));
+    read = 0;
+    while (cut.readNext(rec) && rec.code == read)
+        ++read;
+    EXPECT_EQ(read, Count + 1);
+    EXPECT_FALSE(cut.readNext(rec));
+}
+
 TEST(DrawingTest, RecordingWritesEveryPenCommand)
 {
     testsupport::TempFolder folder;
