@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <bit>
+#include <cstdint>
 
 namespace vork {
 
@@ -61,19 +62,22 @@ double ArcStepAngle(double scale, double radius)
 // between them; the cosine and sine of the last few are kept.
 ArcTurn ArcTurnOf(double turn)
 {
+    // Matched bit for bit: -0 is not 0 to the sine.
     struct Kept {
-        double turn = std::numeric_limits<double>::quiet_NaN(); // equal to no turn
+        bool used = false;
+        std::uint64_t turn = 0;
         ArcTurn value;
     };
     thread_local std::array<Kept, 4> kept;
     thread_local std::size_t oldest = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(turn);
     for (const Kept& k : kept) {
-        if (k.turn == turn)
+        if (k.used && k.turn == bits)
             return k.value;
     }
     Kept& k = kept[oldest];
     oldest = (oldest + 1) % kept.size();
-    k = {turn, {std::cos(turn), std::sin(turn)}};
+    k = {true, bits, {std::cos(turn), std::sin(turn)}};
     return k.value;
 }
 

@@ -218,10 +218,11 @@ TEST(ArcAngles, OrderSweepAndStep)
 TEST(ArcAngles, TurnsGiveTheirOwnCosineAndSine)
 {
     const double five = 5 * vork::Pi / 180, half = five / 2;
-    for (const double turn : {five, -five, five, half, -half, -five, 0.3, 0.4, 0.5, five, -0.3, half, -five}) {
+    for (const double turn : {five, -five, five, half, -half, -five, 0.3, 0.4, 0.5, five, -0.3, half, -five, 0.0, -0.0}) {
         const vork::ArcTurn t = vork::ArcTurnOf(turn);
         EXPECT_EQ(t.cos, std::cos(turn)) << turn;
         EXPECT_EQ(t.sin, std::sin(turn)) << turn;
+        EXPECT_EQ(std::signbit(t.sin), std::signbit(std::sin(turn))) << turn;
     }
 }
 
