@@ -47,9 +47,17 @@ public:
     void SplitSubPrograms();
 
     // Looks for `address` in Block: sets WordFound and, when found, WordValue.
-    void ReadWordValue(std::string_view address, int format, int left, int right);
+    void ReadWordValue(std::string_view address, int format, int left, int right)
+    {
+        if (!missing(address))
+            readWordValue(address, format, left, right);
+    }
     // A coordinate word in the machine's coordinate format (inch or metric digits).
-    void ReadCoordinateWord(std::string_view address);
+    void ReadCoordinateWord(std::string_view address)
+    {
+        if (!missing(address))
+            readCoordinateWord(address);
+    }
     // Deletes the first G word from Block.
     void StripGWord();
     // Reads the G words of Block from the first on, each as ReadWordValue("G", 0, 2, 2)
@@ -67,6 +75,17 @@ public:
     static std::string DifFileNameFor(const std::string& ncFileName);
 
 private:
+    // Most addresses looked for in a block are not in it: a one-letter address missing
+    // from the block's index is answered here, WordFound cleared, without a call.
+    bool missing(std::string_view address)
+    {
+        if (address.size() != 1 || m_block.find(address.front()) != NCBlock::npos)
+            return false;
+        m_wordFound = false;
+        return true;
+    }
+    void readWordValue(std::string_view address, int format, int left, int right);
+    void readCoordinateWord(std::string_view address);
     // Reads the word whose address starts at `at` in Block (npos: no such word).
     void readWordAt(std::size_t at, char letter, int format, int left, int right);
     void readWordText(std::string text, char letter, int format, int left, int right);
@@ -85,6 +104,8 @@ private:
     bool createWorkCopy();
 
     TRunState& m_state;
+    const NCBlock& m_block;  // the state's Block
+    bool& m_wordFound;       // the state's WordFound
     const TMachineSetup& m_setup;
     RunServices& m_services;
     std::vector<NCBlock::Part> m_blankedGWords; // ReadGWords' words, kept to spare allocations

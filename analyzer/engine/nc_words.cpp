@@ -151,7 +151,7 @@ bool isWholeNumberLetter(char letter)
 
 } // namespace
 
-void NCInput::ReadWordValue(std::string_view address, int format, int left, int right)
+void NCInput::readWordValue(std::string_view address, int format, int left, int right)
 {
     if (address.size() > MaxAddressLength)
         address = address.substr(0, MaxAddressLength);
@@ -238,12 +238,12 @@ void NCInput::readWordText(std::string text, char letter, int format, int left, 
     s.WordValue = negative ? -value : value;
 }
 
-void NCInput::ReadCoordinateWord(std::string_view address)
+void NCInput::readCoordinateWord(std::string_view address)
 {
     if (m_state.Metric)
-        ReadWordValue(address, m_setup.I(61), m_setup.I(64), m_setup.I(65));
+        readWordValue(address, m_setup.I(61), m_setup.I(64), m_setup.I(65));
     else
-        ReadWordValue(address, m_setup.I(61), m_setup.I(62), m_setup.I(63));
+        readWordValue(address, m_setup.I(61), m_setup.I(62), m_setup.I(63));
 }
 
 namespace {
