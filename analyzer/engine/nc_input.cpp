@@ -30,7 +30,7 @@ bool isBlankLine(const std::string& line)
 } // namespace
 
 NCInput::NCInput(TRunState& state, const TMachineSetup& setup, RunServices& services)
-    : m_state(state), m_block(state.Block), m_wordFound(state.WordFound), m_setup(setup), m_services(services)
+    : m_state(state), m_setup(setup), m_services(services)
 {
 }
 

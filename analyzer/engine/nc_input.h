@@ -4,6 +4,7 @@
 // which edits made during the run reach the NC file, and reading address words by the
 // number formats of the simulated control.
 #include "analyzer/engine/nc_block.h"
+#include "analyzer/engine/run_state.h"
 
 #include <functional>
 #include <string>
@@ -13,7 +14,6 @@
 
 namespace vork {
 
-struct TRunState;
 struct TMachineSetup;
 struct RunServices;
 
@@ -79,9 +79,9 @@ private:
     // from the block's index is answered here, WordFound cleared, without a call.
     bool missing(std::string_view address)
     {
-        if (address.size() != 1 || m_block.find(address.front()) != NCBlock::npos)
+        if (address.size() != 1 || m_state.Block.find(address.front()) != NCBlock::npos)
             return false;
-        m_wordFound = false;
+        m_state.WordFound = false;
         return true;
     }
     void readWordValue(std::string_view address, int format, int left, int right);
@@ -104,8 +104,6 @@ private:
     bool createWorkCopy();
 
     TRunState& m_state;
-    const NCBlock& m_block;  // the state's Block
-    bool& m_wordFound;       // the state's WordFound
     const TMachineSetup& m_setup;
     RunServices& m_services;
     std::vector<NCBlock::Part> m_blankedGWords; // ReadGWords' words, kept to spare allocations
