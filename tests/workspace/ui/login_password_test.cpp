@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 using namespace mrw;
 
 namespace {
@@ -145,10 +149,44 @@ TEST(ShellHelpers, AFailedStartIsReportedWithItsCode)
     EXPECT_FALSE(ForceCapsLockOn());
 }
 
+// An X server keeps its socket in /tmp/.X11-unix, which it makes when no server made it
+// before, and its lock in /tmp/.X<n>-lock. A test leaves nothing in /tmp: what the test's
+// server made goes again once the server has ended (the folder only when empty).
+class XServerLeftovers {
+public:
+    explicit XServerLeftovers(int display)
+        : m_lock("/tmp/.X" + std::to_string(display) + "-lock"), m_lockWasThere(exists(m_lock)),
+          m_socketsWereThere(exists(Sockets))
+    {
+    }
+    ~XServerLeftovers()
+    {
+        std::error_code error;
+        if (!m_lockWasThere)
+            std::filesystem::remove(m_lock, error);
+        if (!m_socketsWereThere && std::filesystem::is_empty(Sockets, error))
+            std::filesystem::remove(Sockets, error);
+    }
+    XServerLeftovers(const XServerLeftovers&) = delete;
+    XServerLeftovers& operator=(const XServerLeftovers&) = delete;
+
+private:
+    static constexpr const char* Sockets = "/tmp/.X11-unix";
+    static bool exists(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+    }
+    std::filesystem::path m_lock;
+    bool m_lockWasThere;
+    bool m_socketsWereThere;
+};
+
 TEST(ShellHelpers, CapsLockIsSwitchedOnOnAnX11Display)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "no Xvfb";
+    const XServerLeftovers leftovers(173); // made before the server, so it goes after it
     QProcess server;
     server.start("Xvfb", {":173", "-nolisten", "tcp", "-noreset"}); // its state outlives each connection, as on a desktop
     ASSERT_TRUE(server.waitForStarted());
