@@ -112,6 +112,9 @@ bool LineWriter::adopt(std::FILE* file, const std::string& path)
     m_error.clear();
     if (!m_file)
         return false;
+    // Lines reach the stream only in whole blocks: its own buffer would split each block
+    // into two writes.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_path = path;
     return true;
 }

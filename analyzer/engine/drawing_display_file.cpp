@@ -65,6 +65,9 @@ bool DisplayFile::create(const std::string& path)
     m_file = platform::createScratchStream(path);
     if (!m_file)
         return false;
+    // Records are written in large pieces and read back in large pieces: the stream's
+    // own buffer would only split them.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_path = path;
     m_writable = true;
     m_lastWasWrite = false;

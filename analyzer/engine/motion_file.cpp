@@ -121,8 +121,13 @@ bool MotionFile::recreate(const std::string& path)
     if (path.empty())
         return false;
     m_file = platform::createScratchStream(path);
+    if (!m_file)
+        return false;
+    // Records reach the stream only in whole blocks: its own buffer would split each
+    // block into two writes.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_pending.reserve(PendingBytes + MotionRecordSize);
-    return m_file != nullptr;
+    return true;
 }
 
 void MotionFile::append(const TMotionRecord& record)
