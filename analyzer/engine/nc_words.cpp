@@ -100,43 +100,50 @@ struct PlainNumber {
     }
 };
 
+// Reads digits from `p` on into `digits`; the count read. A string's text ends in a NUL,
+// which is no digit, so no end needs comparing.
+inline int readDigits(const char*& p, std::uint64_t& digits)
+{
+    const char* const start = p;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        digits = digits * 10 + d; // overflow is caught by the count
+    return static_cast<int>(p - start);
+}
+
+inline void skipBlanks(const char*& p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+}
+
 // The number text that starts at `from`, read in the same pass that finds its end, when it
 // is written plainly and its digits form an integer a double holds exactly. Anything else
-// (blanks inside it, a "+", more signs or points) is left to the general reading.
+// (blanks inside it, a "+", more signs or points) is left to the general reading. The
+// text's closing NUL ends every part of it as the end of the text would; a NUL inside
+// the text ends it there, as any character that is no number character does.
 std::optional<PlainNumber> readPlainNumber(const std::string& block, std::size_t from)
 {
     constexpr std::uint64_t MaxExactInteger = std::uint64_t{1} << 53;
-    constexpr int MaxDigitsWithoutOverflow = 19;
-    const char* p = block.data() + from;
-    const char* const end = block.data() + block.size();
-    const auto skipBlanks = [&] {
-        while (p != end && (*p == ' ' || *p == '\t'))
-            ++p;
-    };
-    const auto readDigits = [&](std::uint64_t& digits) {
-        const char* const start = p;
-        for (; p != end && isDigit(*p); ++p)
-            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0'); // overflow is caught by the count
-        return static_cast<int>(p - start);
-    };
+    constexpr unsigned MaxDigitsWithoutOverflow = 19;
+    const char* p = block.c_str() + from;
     PlainNumber n;
-    skipBlanks();
-    if (p != end && *p == '-') {
+    skipBlanks(p);
+    if (*p == '-') {
         n.negative = true;
         ++p;
     }
-    n.integerDigits = readDigits(n.digits);
-    if (p != end && *p == '.') {
+    n.integerDigits = readDigits(p, n.digits);
+    if (*p == '.') {
         n.point = true;
         ++p;
-        n.fractionDigits = readDigits(n.digits);
+        n.fractionDigits = readDigits(p, n.digits);
     }
-    skipBlanks();
-    if (p != end && isNumberCharacter(*p))
+    skipBlanks(p);
+    if (isNumberCharacter(*p))
         return std::nullopt; // more of the number follows
-    const int count = n.integerDigits + n.fractionDigits;
-    if (count == 0 || count > MaxDigitsWithoutOverflow || n.digits > MaxExactInteger)
-        return std::nullopt;
+    const auto count = static_cast<unsigned>(n.integerDigits + n.fractionDigits);
+    if (count - 1 >= MaxDigitsWithoutOverflow || n.digits > MaxExactInteger)
+        return std::nullopt; // no digits, or too many for the quick reading
     return n;
 }
 
@@ -179,20 +186,19 @@ void NCInput::readWordAt(std::size_t at, char letter, int format, int left, int 
     if (!s.WordFound)
         return;
     const std::size_t from = at + 1;
-    left = std::clamp(left, 0, 15);
-    right = std::clamp(right, 0, 15);
     const std::string& block = s.Block;
     if (const auto plain = readPlainNumber(block, from)) {
         const int plainFormat = effectiveFormat(letter, format, plain->point);
         if (plainFormat == FormatDecimal || !plain->point) {
-            if (const auto value = plain->value(plainFormat, left, right)) {
+            if (const auto value = plain->value(plainFormat, std::clamp(left, 0, 15), std::clamp(right, 0, 15))) {
                 s.WordValue = *value;
                 return;
             }
         }
     }
 
-    readWordText(block.substr(from, numberTextEnd(block, from) - from), letter, format, left, right);
+    readWordText(block.substr(from, numberTextEnd(block, from) - from), letter, format, std::clamp(left, 0, 15),
+                 std::clamp(right, 0, 15));
 }
 
 // The general reading of a word's number text, for every text however written.

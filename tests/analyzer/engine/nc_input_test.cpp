@@ -130,6 +130,10 @@ TEST(ReadWordValue, NumberFormats)
     EXPECT_DOUBLE_EQ(s.word("X" + std::string(1000, '0') + "1.5", "X", 0, 3, 4), 1.5);
     EXPECT_DOUBLE_EQ(s.word("X1." + std::string(1000, '0') + "1", "X", 0, 3, 4), 1.0);
     EXPECT_DOUBLE_EQ(s.word("X-" + std::string(1000, '9') + ".5", "X", 0, 3, 4), -1e308); // the longest start that reads
+    // A NUL byte in a damaged line ends the number there, as the end of the block does.
+    EXPECT_DOUBLE_EQ(s.word(std::string("X1.5\0" "7", 6), "X", 0, 3, 4), 1.5);
+    EXPECT_DOUBLE_EQ(s.word(std::string("X-\0" "5", 4), "X", 0, 3, 4), 0.0);
+    EXPECT_DOUBLE_EQ(s.word(std::string("X12\0", 4), "X", 1, 3, 4), 120.0);
     EXPECT_TRUE(s.errors.errors.empty());
 }
 
