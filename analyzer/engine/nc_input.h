@@ -49,14 +49,21 @@ public:
     // Looks for `address` in Block: sets WordFound and, when found, WordValue.
     void ReadWordValue(std::string_view address, int format, int left, int right)
     {
-        if (!missing(address))
+        if (address.size() == 1)
+            readLetterWord(address.front(), format, left, right);
+        else
             readWordValue(address, format, left, right);
     }
     // A coordinate word in the machine's coordinate format (inch or metric digits).
     void ReadCoordinateWord(std::string_view address)
     {
-        if (!missing(address))
+        if (address.size() != 1) {
             readCoordinateWord(address);
+        } else if (const std::size_t at = m_state.Block.find(address.front()); at == NCBlock::npos) {
+            m_state.WordFound = false; // as readLetterWord
+        } else {
+            readCoordinateWordAt(at, address.front());
+        }
     }
     // Deletes the first G word from Block.
     void StripGWord();
@@ -75,15 +82,19 @@ public:
     static std::string DifFileNameFor(const std::string& ncFileName);
 
 private:
-    // Most addresses looked for in a block are not in it: a one-letter address missing
-    // from the block's index is answered here, WordFound cleared, without a call.
-    bool missing(std::string_view address)
+    // Most addresses looked for in a block are one letter, and most are not in it: the
+    // block's index answers where the word stands, and a missing one is answered here,
+    // WordFound cleared, without a call.
+    void readLetterWord(char letter, int format, int left, int right)
     {
-        if (address.size() != 1 || m_state.Block.find(address.front()) != NCBlock::npos)
-            return false;
-        m_state.WordFound = false;
-        return true;
+        const std::size_t at = m_state.Block.find(letter);
+        if (at == NCBlock::npos)
+            m_state.WordFound = false;
+        else
+            readWordAt(at, letter, format, left, right);
     }
+    // Reads the coordinate word whose one-letter address stands at `at` in Block.
+    void readCoordinateWordAt(std::size_t at, char letter);
     void readWordValue(std::string_view address, int format, int left, int right);
     void readCoordinateWord(std::string_view address);
     // Reads the word whose address starts at `at` in Block (npos: no such word).

@@ -252,6 +252,14 @@ void NCInput::readCoordinateWord(std::string_view address)
         readWordValue(address, m_setup.I(61), m_setup.I(62), m_setup.I(63));
 }
 
+void NCInput::readCoordinateWordAt(std::size_t at, char letter)
+{
+    if (m_state.Metric)
+        readWordAt(at, letter, m_setup.I(61), m_setup.I(64), m_setup.I(65));
+    else
+        readWordAt(at, letter, m_setup.I(61), m_setup.I(62), m_setup.I(63));
+}
+
 namespace {
 
 // The end of the G word that starts at `g`: the "G" and the signs and digits after it.

@@ -170,6 +170,29 @@ TEST(ReadWordValue, LongNumbersReadTheSameEitherWay)
     EXPECT_TRUE(s.errors.errors.empty());
 }
 
+// Coordinate words take the machine's digits for the units in use: inch (I62, I63) or
+// metric (I64, I65), in its coordinate format (I61), for any address.
+TEST(ReadWordValue, CoordinateWordsTakeTheDigitsOfTheUnitsInUse)
+{
+    Session s({"I   61 2", "I   62 2", "I   63 4", "I   64 3", "I   65 3"});
+    const struct {
+        bool metric;
+        const char* block;
+        const char* address;
+        double value;
+    } cases[] = {
+        {false, "X15 Y-25", "X", 0.0015}, {false, "X15 Y-25", "Y", -0.0025},
+        {true, "X15 Y-25", "X", 0.015},   {true, "X15 Y-25", "Y", -0.025},
+        {true, "X15", "Z", -12345.0},     {true, "X15", "XA", -12345.0},
+    };
+    for (const auto& c : cases) {
+        s.state.Metric = c.metric;
+        s.state.Block = c.block;
+        s.input.ReadCoordinateWord(c.address);
+        EXPECT_DOUBLE_EQ(s.state.WordFound ? s.state.WordValue : -12345.0, c.value) << c.block << " " << c.address;
+    }
+}
+
 TEST(ReadWordValue, MixedFormatAndBadFormat)
 {
     Session mixed({"I  105 0"});
