@@ -178,7 +178,21 @@ void NCBlock::eraseParts(const std::vector<Part>& parts)
         return;
     const std::size_t size = m_text.size();
     const auto cut = [&](std::size_t at) { return std::min(at, size); };
-    if (m_indexed) {
+    if (m_indexed && parts.size() == 1) {
+        // One part, as most blocks have one G word: the same moves, with no list to walk.
+        const std::size_t start = cut(parts.front().first), end = cut(parts.front().second);
+        for (std::uint32_t letters = m_present; letters != 0; letters &= letters - 1) {
+            const auto letter = static_cast<unsigned>(std::countr_zero(letters));
+            const std::size_t at = m_first[letter];
+            if (at >= end) {
+                m_first[letter] = static_cast<Position>(at - (end - start));
+            } else if (at >= start) {
+                m_first[letter] = static_cast<Position>(start);
+                m_unsure |= std::uint32_t{1} << letter;
+            }
+        }
+        keepIndex();
+    } else if (m_indexed) {
         // Each position moves back by what went before it; a letter first found in a
         // part taken out is first found after the part, if at all.
         for (std::uint32_t letters = m_present; letters != 0; letters &= letters - 1) {

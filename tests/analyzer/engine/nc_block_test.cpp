@@ -58,6 +58,11 @@ TEST(NCBlock, LooksAgreeWithTheTextAfterEveryKindOfEdit)
              b.eraseParts({{g, g + 3}, {g + 4, g + 7}});
          }},
         {"the front and a part beyond the end taken out", [](NCBlock& b) { b.eraseParts({{0, 1}, {4, b.size() + 9}}); }},
+        {"the first X taken out, alone", [](NCBlock& b) {
+             const std::size_t x = where(b, 'X');
+             if (x != NCBlock::npos)
+                 b.eraseParts({{x, x + 1}});
+         }},
         {"the second X taken out",
          [](NCBlock& b) {
              const std::size_t x = b.find('X', where(b, 'X') + 1);
