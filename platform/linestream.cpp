@@ -2,17 +2,52 @@
 
 #include "platform/scratch_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
 namespace {
+
 constexpr std::size_t BufferSize = 65536;
+// Beyond the bytes read, the buffer has room for one whole look of lineEnd.
+constexpr std::size_t LookAhead = 16;
+
+// The first CR or LF in [begin, limit), or limit. Sixteen bytes are looked at a time, up
+// to LookAhead bytes past `limit` (stale or zero, never counted).
+const char* lineEnd(const char* begin, const char* limit)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (const char* p = begin; p < limit; p += LookAhead) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (ends != 0) {
+            const char* at = p + std::countr_zero(ends);
+            return at < limit ? at : limit;
+        }
+    }
+    return limit;
+#else
+    const char* stop = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(limit - begin)));
+    if (!stop)
+        stop = limit;
+    if (const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin)))
+        stop = static_cast<const char*>(cr);
+    return stop;
+#endif
 }
+
+} // namespace
 
 LineReader::~LineReader()
 {
@@ -26,7 +61,7 @@ bool LineReader::open(const std::string& path)
     if (!m_file)
         return false;
     m_path = path;
-    m_buffer.resize(BufferSize);
+    m_buffer.resize(BufferSize + LookAhead);
     m_pos = m_end = 0;
     m_skipLineFeed = false;
     return true;
@@ -46,7 +81,7 @@ bool LineReader::fill()
     if (!m_file)
         return false;
     m_pos = 0;
-    m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+    m_end = std::fread(m_buffer.data(), 1, BufferSize, m_file);
     return m_end > 0;
 }
 
@@ -72,12 +107,7 @@ bool LineReader::readLine(std::string& line)
     for (;;) {
         const char* begin = m_buffer.data() + m_pos;
         const char* limit = m_buffer.data() + m_end;
-        // A line ends at the first CR or LF: two library searches beat one loop over both.
-        const char* stop = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(limit - begin)));
-        if (!stop)
-            stop = limit;
-        if (const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin)))
-            stop = static_cast<const char*>(cr);
+        const char* stop = lineEnd(begin, limit); // a line ends at the first CR or LF
         line.append(begin, stop);
         m_pos = static_cast<std::size_t>(stop - m_buffer.data());
         if (stop != limit) {

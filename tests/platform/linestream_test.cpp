@@ -56,6 +56,23 @@ TEST(LineStream, CrLfSplitAcrossTheBufferIsOneLineEnd)
     EXPECT_EQ(lines[1], "Y");
 }
 
+// A last line without an end, read into a buffer that held line ends of the lines before:
+// it ends with the file, not at an end left from an earlier read.
+TEST(LineStream, ALastLineWithoutEndStopsWhereTheFileDoes)
+{
+    testsupport::TempFolder folder;
+    std::string bytes;
+    for (int k = 0; k < 65536 / 2; ++k)
+        bytes += "A\n"; // exactly one buffer
+    folder.write("in.txt", bytes + "LAST");
+    platform::LineReader reader;
+    ASSERT_TRUE(reader.open(folder.file("in.txt")));
+    const auto lines = readAll(reader);
+    ASSERT_EQ(lines.size(), 65536u / 2 + 1);
+    EXPECT_EQ(lines.back(), "LAST");
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(LineStream, RewindStartsAgainAndWriterEndsLinesWithCrLf)
 {
     testsupport::TempFolder folder;
