@@ -25,10 +25,11 @@ constexpr double DegreesToRadians = Pi / 180.0;
 constexpr int MaxSpeedRanges = 6;
 constexpr double ExtentFrame = 0.1;
 
-// A machine parameter that holds a G or M code matches a code unless it is not set.
+// A machine parameter that holds a G or M code matches a code unless it is not set. A
+// code is compared with some fifty parameters and equals few: that comparison comes first.
 bool matches(int code, std::int32_t parameter)
 {
-    return parameter != NotSetInt && code == parameter;
+    return code == parameter && parameter != NotSetInt;
 }
 
 int wholeCode(double value)
