@@ -99,7 +99,8 @@ private:
     void readCoordinateWord(std::string_view address);
     // Reads the word whose address starts at `at` in Block (npos: no such word).
     void readWordAt(std::size_t at, char letter, int format, int left, int right);
-    void readWordText(std::string text, char letter, int format, int left, int right);
+    // Reads the number text from `from` on in Block, however it is written.
+    [[gnu::noinline]] void readWordText(std::size_t from, char letter, int format, int left, int right);
     // The format a word is read in: mixed formats (I105) and unknown formats resolved.
     int effectiveFormat(char letter, int format, bool point) const;
     bool readNextLine();

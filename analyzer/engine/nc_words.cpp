@@ -197,14 +197,18 @@ void NCInput::readWordAt(std::size_t at, char letter, int format, int left, int 
         }
     }
 
-    readWordText(block.substr(from, numberTextEnd(block, from) - from), letter, format, std::clamp(left, 0, 15),
-                 std::clamp(right, 0, 15));
+    readWordText(from, letter, format, left, right);
 }
 
-// The general reading of a word's number text, for every text however written.
-void NCInput::readWordText(std::string text, char letter, int format, int left, int right)
+// The general reading of a word's number text, for every text however written. Apart
+// from the quick reading, which so needs no room for a text of its own.
+void NCInput::readWordText(std::size_t from, char letter, int format, int left, int right)
 {
     TRunState& s = m_state;
+    const std::string& block = s.Block;
+    std::string text = block.substr(from, numberTextEnd(block, from) - from);
+    left = std::clamp(left, 0, 15);
+    right = std::clamp(right, 0, 15);
     format = effectiveFormat(letter, format, text.find('.') != std::string::npos);
     StripBlanks(text);
     if (const std::size_t plus = text.find('+'); plus != std::string::npos)
