@@ -2,6 +2,7 @@
 
 #include "platform/scratch_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -188,19 +189,27 @@ void LineWriter::writeLine(std::string_view line)
 {
     if (!m_file)
         return;
-    if (m_pending.capacity() < PendingBytes)
-        m_pending.reserve(PendingBytes);
-    m_pending.append(line);
-    m_pending.append("\r\n", 2);
-    if (m_pending.size() >= PendingBytes)
+    const std::size_t size = line.size() + 2;
+    if (m_pending.size() - m_held < size) {
+        writePending();
+        if (m_pending.size() < size)
+            m_pending.resize(std::max(PendingBytes, size)); // a line longer than a block is one
+    }
+    char* at = m_pending.data() + m_held;
+    if (!line.empty())
+        std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    m_held += size;
+    if (m_held >= PendingBytes)
         writePending();
 }
 
 void LineWriter::writePending()
 {
-    if (!m_pending.empty() && std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
+    if (m_held > 0 && std::fwrite(m_pending.data(), 1, m_held, m_file) != m_held)
         fail();
-    m_pending.clear();
+    m_held = 0;
 }
 
 bool LineWriter::flush()

@@ -78,7 +78,8 @@ private:
     void writePending();
 
     std::FILE* m_file = nullptr;
-    std::string m_pending; // lines written, not yet handed to the file
+    std::vector<char> m_pending; // room for a block of lines; the first m_held not yet handed to the file
+    std::size_t m_held = 0;
     std::string m_path;
     bool m_failed = false;
     std::string m_error;

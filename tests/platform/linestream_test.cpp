@@ -115,6 +115,13 @@ TEST(LineStream, FlushAndCloseHandOverEveryLineAndReportAFailedWrite)
             EXPECT_EQ(folder.read("out.txt"), expected) << "after line " << n;
         }
     }
+    // Lines longer than a block, between short ones, reach the file whole and in order.
+    for (const std::size_t length : {std::size_t{70000}, std::size_t{65534}, std::size_t{200000}}) {
+        const std::string line(length, 'X');
+        writer.writeLine(line);
+        writer.writeLine("N1");
+        expected += line + "\r\nN1\r\n";
+    }
     writer.writeLine("M30");
     ASSERT_TRUE(writer.close());
     EXPECT_EQ(folder.read("out.txt"), expected + "M30\r\n");
