@@ -6,7 +6,8 @@
 #include "analyzer/engine/nc_block.h"
 #include "analyzer/engine/run_state.h"
 
-#include <functional>
+#include <memory>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,24 @@ enum WordFormat : int {
     FormatLeading = 1,   // the first `left` digits are the integer part
     FormatTrailing = 2,  // the last `right` digits are the fraction
     FormatLeadingTrailing = 3, // read as FormatTrailing
+};
+
+// What ReadGWords hands each G word's value to, for the length of the call: any
+// callable taking the value and answering whether to go on, referred to, not copied.
+class GWordHandler {
+public:
+    template <typename Callable>
+        requires std::is_invocable_r_v<bool, Callable&, double> && (!std::is_same_v<std::decay_t<Callable>, GWordHandler>)
+    GWordHandler(Callable&& callable) // implicit: a lambda is passed where a handler is asked for
+        : m_callable(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
+          m_call([](void* c, double value) -> bool { return (*static_cast<std::remove_reference_t<Callable>*>(c))(value); })
+    {
+    }
+    bool operator()(double value) const { return m_call(m_callable, value); }
+
+private:
+    void* m_callable;
+    bool (*m_call)(void*, double);
 };
 
 class NCInput {
@@ -72,7 +91,7 @@ public:
     // is left, a value is not below 2147483647 in magnitude, or after the first word
     // with `firstOnly`. False, with Block as `apply` left it, when `apply` returns false.
     // Time in proportion to the block's length, however many words it holds.
-    bool ReadGWords(const std::function<bool(double)>& apply, bool firstOnly);
+    bool ReadGWords(GWordHandler apply, bool firstOnly);
 
     // Text rewrites for particular controls.
     static void SlashToIncremental(std::string& block);

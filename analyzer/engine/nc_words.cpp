@@ -285,7 +285,7 @@ void NCInput::StripGWord()
         b.erase(g, gWordEnd(b, g) - g);
 }
 
-bool NCInput::ReadGWords(const std::function<bool(double)>& apply, bool firstOnly)
+bool NCInput::ReadGWords(GWordHandler apply, bool firstOnly)
 {
     TRunState& s = m_state;
     NCBlock& b = s.Block;
