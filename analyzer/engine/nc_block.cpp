@@ -61,19 +61,17 @@ bool NCBlock::makeIndex() const
     const std::size_t size = m_text.size();
 #if defined(__SSE2__)
     // Sixteen characters at a time: a bit for each capital among them, and only those
-    // (a handful in a block of digits) are looked at one by one. The same pass tells
-    // whether the block may hold a statement. The last few go through a zeroed copy, so
-    // that nothing past the text is read.
+    // (a handful in a block of digits) are looked at one by one. The last few go through
+    // a zeroed copy, so that nothing past the text is read. A block of nothing but
+    // capitals and number characters holds a statement just where two capitals meet;
+    // any other block is asked again as a whole.
     const __m128i a = _mm_set1_epi8('A');
-    const __m128i smallA = _mm_set1_epi8('a');
     const __m128i z = _mm_set1_epi8(static_cast<char>(Letters - 1));
-    const __m128i fold = _mm_set1_epi8(0x20);
-    const __m128i hash = _mm_set1_epi8('#');
     const __m128i zero = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
-    bool statement = false;
     unsigned others = 0; // bytes neither capitals nor number characters, in any chunk
-    unsigned previousLetter = 0;
+    unsigned meeting = 0; // capitals next to capitals
+    unsigned previousCapital = 0;
     for (std::size_t at = 0; at < size; at += 16) {
         alignas(16) char tail[16] = {};
         const char* chunk = text + at;
@@ -94,20 +92,13 @@ bool NCBlock::makeIndex() const
         const auto words = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digits, signs), blanks)));
         const unsigned inText = size - at < 16 ? (1u << (size - at)) - 1 : 0xFFFF;
         others |= ~(words | capitals) & inText;
+        meeting |= capitals & (capitals << 1 | previousCapital);
+        previousCapital = capitals >> 15 & 1;
         for (; capitals != 0; capitals &= capitals - 1)
             note(at + static_cast<std::size_t>(std::countr_zero(capitals)));
-        if (!statement) {
-            const __m128i fromSmallA = _mm_sub_epi8(_mm_or_si128(bytes, fold), smallA);
-            const auto letters = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(fromSmallA, z), fromSmallA)));
-            const auto unusual = static_cast<unsigned>(_mm_movemask_epi8(bytes) |
-                                                       _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, hash)));
-            statement = unusual != 0 || (letters & (letters << 1 | previousLetter)) != 0;
-            previousLetter = letters >> 15 & 1;
-        }
     }
-    m_mayHoldStatement = statement;
     m_wordsOnly = others == 0;
+    m_mayHoldStatement = m_wordsOnly ? meeting != 0 : vork::mayHoldStatement(m_text);
 #else
     m_wordsOnly = true;
     for (std::size_t at = 0; at < size; ++at) {
