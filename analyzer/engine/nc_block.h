@@ -79,13 +79,23 @@ public:
         const std::size_t first = m_first[letter];
         return first >= from ? first : m_text.find(c, from);
     }
-    // Where `part` first occurs from `from` on; an empty part is found at `from`.
+    // Where `part` first occurs from `from` on; an empty part is found at `from`. A part
+    // with a capital the block does not hold is not searched for.
     std::size_t find(std::string_view part, std::size_t from = 0) const
     {
         if (part.empty())
             return m_text.find(part, from);
         const std::size_t first = find(part.front(), from);
-        return first == npos || part.size() == 1 ? first : m_text.find(part, first);
+        if (first == npos || part.size() == 1)
+            return first;
+        if (m_indexed) { // made by looking up the first character, unless the block is too long
+            for (const char c : part.substr(1)) {
+                const unsigned letter = static_cast<unsigned char>(c) - 'A';
+                if (letter < Letters && !(m_present >> letter & 1))
+                    return npos;
+            }
+        }
+        return m_text.find(part, first);
     }
     std::size_t find(const char* part, std::size_t from = 0) const { return find(std::string_view(part), from); }
     std::size_t find(const std::string& part, std::size_t from = 0) const { return find(std::string_view(part), from); }

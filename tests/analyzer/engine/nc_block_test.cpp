@@ -20,7 +20,7 @@ void expectLooksAgree(const NCBlock& block, const std::string& what)
     for (const char c : singles)
         for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}, text.size(), text.size() + 3})
             ASSERT_EQ(block.find(c, from), text.find(c, from)) << what << ": '" << c << "' from " << from;
-    for (const char* part : {"M98", "DRAW", "X1", "G0", "NONE", "", "X"})
+    for (const char* part : {"M98", "DRAW", "X1", "G0", "NONE", "", "X", "G04 P", "IF 1", "5IF", "PX", "G02"})
         ASSERT_EQ(block.find(part), text.find(part)) << what << ": \"" << part << "\"";
     ASSERT_EQ(block.mayHoldStatement(), vork::mayHoldStatement(text)) << what;
 }
@@ -85,7 +85,7 @@ TEST(NCBlock, LooksAgreeWithTheTextAfterEveryKindOfEdit)
         "I1G2F3 X1",                                // letters that meet when a part goes
         "N10 G01 X1.2345IF 1 G02",                  // two letters either side of sixteen bytes
         "G1 X#3 G2 \xC4",
-        std::string(70000, ' ') + "G01 X1.", // too long for the index: searched instead
+        std::string(70000, ' ') + "G04 P1. X1.", // too long for the index: searched instead
     };
     for (const auto& text : blocks)
         for (const auto& e : edits) {
