@@ -766,25 +766,15 @@ bool BlockInterpreter::checkTravelLimits()
     const TRunState& s = m_state;
     const TMachineSetup& m = m_setup;
     const int type = m.I(1);
-    struct Limit {
-        bool applies;
-        double value, max, min;
-        int overError;
-    };
-    const Limit limits[3] = {
-        {true, s.CurX, m.R(10), m.R(11), 2},
-        {type != 2, s.CurY, m.R(12), m.R(13), 4},
-        {type == 1 || type == 2, s.CurZ, m.R(14), m.R(15), 6},
-    };
-    for (const Limit& l : limits) {
-        if (!l.applies)
-            continue;
-        if (l.value > l.max && reportError(l.overError))
+    // The position as it stood before any report, each axis the machine has in turn:
+    // over its most, then under its least (errors 2 to 7).
+    const double x = s.CurX, y = s.CurY, z = s.CurZ;
+    const auto within = [&](double value, int most, int overError) {
+        if (value > m.R(most) && reportError(overError))
             return false;
-        if (l.value < l.min && reportError(l.overError + 1))
-            return false;
-    }
-    return true;
+        return !(value < m.R(most + 1) && reportError(overError + 1));
+    };
+    return within(x, 10, 2) && (type == 2 || within(y, 12, 4)) && ((type != 1 && type != 2) || within(z, 14, 6));
 }
 
 void BlockInterpreter::updateCssRadius()
