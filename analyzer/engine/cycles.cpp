@@ -221,7 +221,7 @@ void Cycles::DrillCycle(const std::function<void()>& recordHole)
     bool tooMany = false;
     double stepX = 0, stepY = 0;
     bool found = false;
-    if (m.S(46) != NotSetString && !s.Absolute) {
+    if (!IsNotSet(m.S(46)) && !s.Absolute) {
         // A count: a whole number in every coordinate format ("L3" is three holes also
         // where coordinate words have implied decimals).
         m_input.ReadWordValue(m.S(46), FormatDecimal, m.I(62), 0);

@@ -122,7 +122,7 @@ void BlockInterpreter::ResetMachineState()
     if (m.I(1) == 3)
         m_settings.dash = false;
 
-    if (m.S(13) == NotSetString)
+    if (IsNotSet(m.S(13)))
         s.Feed = m.RealOr(16, 0.0);
     s.FeedMode = std::clamp(m.I(60), 0, 2);
     s.SpindleMode = 0;
@@ -210,7 +210,7 @@ bool BlockInterpreter::runSegment()
     m_endedAtToolChange = false;
     if (s.SingleBlock)
         m_settings.edit = true;
-    if (m_setup.I(1) == 4 && m_setup.S(13) == NotSetString && m_services.numbers)
+    if (m_setup.I(1) == 4 && IsNotSet(m_setup.S(13)) && m_services.numbers)
         m_services.numbers->InputNumber("Enter Feedrate in IPM", s.Feed, s.Feed);
 
     if (!s.EndOfProgram && newTool) {
@@ -462,7 +462,7 @@ bool BlockInterpreter::isArcBlock() const
     if (s.AxisMoved)
         return true;
     const TMachineSetup& m = m_setup;
-    const auto holds = [&](const std::string& letter) { return letter != NotSetString && occurs(s.Block, letter); };
+    const auto holds = [&](const std::string& letter) { return !IsNotSet(letter) && occurs(s.Block, letter); };
     return holds(m.S(4)) || holds(m.S(5)) || holds(m.S(6)) || holds(m.S(10)) ||
            (m.PostOption == 1 && (holds("A") || holds("B")));
 }
@@ -528,7 +528,7 @@ bool BlockInterpreter::applyGCode(int code)
             s.SpindleMode = 1;
             if (s.Mode == ModeThread && reportError(10))
                 return false;
-            if (m.S(18) == NotSetString) {
+            if (IsNotSet(m.S(18))) {
                 s.CssRadius = std::fabs(s.CurX);
             } else {
                 m_input.ReadCoordinateWord(m.S(18));
@@ -780,7 +780,7 @@ bool BlockInterpreter::checkTravelLimits()
 void BlockInterpreter::updateCssRadius()
 {
     TRunState& s = m_state;
-    if (s.SpindleMode == 1 && m_setup.S(18) == NotSetString)
+    if (s.SpindleMode == 1 && IsNotSet(m_setup.S(18)))
         s.CssRadius = std::fabs(s.CurX);
     else
         s.CssRadius = std::fabs(s.CurX - s.PrevX + s.CssRadius);
@@ -793,7 +793,7 @@ void BlockInterpreter::readSpindleSpeed()
     if ((m.I(1) != 1 && m.I(1) != 2) || s.MaxRpmBlock)
         return;
     m_input.ReadWordValue(m.S(12), FormatDecimal, 4, 4);
-    if (!s.WordFound && m.S(65) != NotSetString)
+    if (!s.WordFound && !IsNotSet(m.S(65)))
         m_input.ReadWordValue(m.S(65), FormatDecimal, 4, 4);
     if (s.WordFound) {
         if (m.R(6) > 0)

@@ -18,7 +18,14 @@ constexpr int MaxSetupString = 8;
 // The value a machine gives a parameter it does not have.
 constexpr int NotSetInt = -9999;
 constexpr double NotSetReal = -9999.0;
-inline const std::string NotSetString = "NONE";
+constexpr std::string_view NotSetText = "NONE";
+inline const std::string NotSetString{NotSetText};
+// Whether a string parameter is not set. Asked for every block: a comparison of known
+// length, with no call.
+inline bool IsNotSet(std::string_view text)
+{
+    return text.size() == NotSetText.size() && text.compare(0, NotSetText.size(), NotSetText) == 0;
+}
 
 // The analyzer's tables. Arrays are indexed 1..N as the parameters are named;
 // element 0 is never used. They start as zeros and empty strings.

@@ -43,6 +43,19 @@ TEST(MachineSetupRead, LineRules)
     EXPECT_EQ(loaded({"I    7 1", "I    7 5"}).I(7), 5);           // a later line wins
 }
 
+// Only the mark itself says a string parameter is not set: letters, look-alikes and the
+// empty string are set.
+TEST(MachineSetupRead, OnlyTheMarkIsNotSet)
+{
+    const struct {
+        const char* text;
+        bool notSet;
+    } cases[] = {{"NONE", true}, {"F", false}, {"NONEX", false}, {"NON", false}, {"none", false}, {"", false}, {"NONF", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vork::IsNotSet(c.text), c.notSet) << c.text;
+    EXPECT_TRUE(vork::IsNotSet(vork::NotSetString));
+}
+
 TEST(MachineSetupRead, IndexesOutsideTheTablesAreSkipped)
 {
     const TMachineSetup m = loaded({"I  151 5", "I    0 5", "R   76 5", "S   -1 X", "S  1x1 X", "I 99999999999 1"});
