@@ -292,14 +292,19 @@ bool NCInput::ReadGWords(GWordHandler apply, bool firstOnly)
     // Each word read is blanked where it stands and the blanks are taken out once at the
     // end, so a block of any number of G words is read in one pass. Blanks read as
     // nothing inside a number, so the words read meanwhile come out as after deleting.
+    // A word is blanked only when another is handed on after it; the last goes with the
+    // others at the end.
     std::vector<NCBlock::Part>& blanked = m_blankedGWords; // in the order of the block
     blanked.clear();
     bool compact = true;
-    std::size_t from = 0;      // no G word is left before this position
+    std::size_t from = 0; // no G word is left before this position
+    NCBlock::Part unblanked{0, 0}; // the word read last, still standing
     for (;;) {
         readWordAt(b.find('G', from), 'G', FormatDecimal, 2, 2);
         if (!s.WordFound || !(std::fabs(s.WordValue) < 2147483647.0))
             break;
+        b.blank(unblanked.first, unblanked.second);
+        unblanked = {0, 0};
         const int errors = s.NCErrorCount;
         if (!apply(s.WordValue))
             return false;
@@ -313,7 +318,7 @@ bool NCInput::ReadGWords(GWordHandler apply, bool firstOnly)
         if (g == NCBlock::npos)
             break;
         from = gWordEnd(b, g);
-        b.blank(g, from);
+        unblanked = {g, from};
         if (compact)
             blanked.emplace_back(g, from);
         if (firstOnly)
@@ -321,6 +326,8 @@ bool NCInput::ReadGWords(GWordHandler apply, bool firstOnly)
     }
     if (compact)
         b.eraseParts(blanked);
+    else
+        b.blank(unblanked.first, unblanked.second);
     return true;
 }
 
