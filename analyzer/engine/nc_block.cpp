@@ -61,10 +61,11 @@ bool NCBlock::makeIndex() const
     const std::size_t size = m_text.size();
 #if defined(__SSE2__)
     // Sixteen characters at a time: a bit for each capital among them, and only those
-    // (a handful in a block of digits) are looked at one by one. The last few go through
-    // a zeroed copy, so that nothing past the text is read. A block of nothing but
-    // capitals and number characters holds a statement just where two capitals meet;
-    // any other block is asked again as a whole.
+    // (a handful in a block of digits) are looked at one by one. The last few are looked
+    // at in the last sixteen of the block, or in a zeroed copy of a shorter block, so that
+    // nothing past the text is read. A block of nothing but capitals and number
+    // characters holds a statement just where two capitals meet; any other block is
+    // asked again as a whole.
     const __m128i a = _mm_set1_epi8('A');
     const __m128i z = _mm_set1_epi8(static_cast<char>(Letters - 1));
     const __m128i zero = _mm_set1_epi8('0');
@@ -72,16 +73,11 @@ bool NCBlock::makeIndex() const
     unsigned others = 0; // bytes neither capitals nor number characters, in any chunk
     unsigned meeting = 0; // capitals next to capitals
     unsigned previousCapital = 0;
-    for (std::size_t at = 0; at < size; at += 16) {
-        alignas(16) char tail[16] = {};
-        const char* chunk = text + at;
-        if (size - at < 16) {
-            std::memcpy(tail, chunk, size - at);
-            chunk = tail;
-        }
+    // The sixteen bytes from `chunk`, of which those from the `skip`-th on stand at `at`..
+    const auto look = [&](const char* chunk, std::size_t at, unsigned skip) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
         const __m128i fromA = _mm_sub_epi8(bytes, a);
-        auto capitals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(fromA, z), fromA)));
+        auto capitals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(fromA, z), fromA))) >> skip;
         const __m128i fromZero = _mm_sub_epi8(bytes, zero);
         const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
         const __m128i signs = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')),
@@ -89,13 +85,27 @@ bool NCBlock::makeIndex() const
                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
         const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
-        const auto words = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digits, signs), blanks)));
-        const unsigned inText = size - at < 16 ? (1u << (size - at)) - 1 : 0xFFFF;
+        const auto words =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digits, signs), blanks))) >> skip;
+        const std::size_t count = std::min<std::size_t>(size - at, 16);
+        const unsigned inText = count < 16 ? (1u << count) - 1 : 0xFFFF;
         others |= ~(words | capitals) & inText;
         meeting |= capitals & (capitals << 1 | previousCapital);
         previousCapital = capitals >> 15 & 1;
         for (; capitals != 0; capitals &= capitals - 1)
             note(at + static_cast<std::size_t>(std::countr_zero(capitals)));
+    };
+    std::size_t at = 0;
+    for (; size - at >= 16; at += 16)
+        look(text + at, at, 0);
+    if (at < size) {
+        if (size >= 16) {
+            look(text + size - 16, at, static_cast<unsigned>(at - (size - 16)));
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, text, size);
+            look(tail, 0, 0);
+        }
     }
     m_wordsOnly = others == 0;
     m_mayHoldStatement = m_wordsOnly ? meeting != 0 : vork::mayHoldStatement(m_text);
