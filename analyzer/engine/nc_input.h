@@ -7,9 +7,9 @@
 #include "analyzer/engine/run_state.h"
 
 #include <memory>
-#include <type_traits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 

@@ -200,8 +200,8 @@ void NCInput::readWordAt(std::size_t at, char letter, int format, int left, int 
     readWordText(from, letter, format, left, right);
 }
 
-// The general reading of a word's number text, for every text however written. Apart
-// from the quick reading, which so needs no room for a text of its own.
+// The general reading of a word's number text, for every text however written. A
+// function of its own, so that the quick reading keeps no room for a text.
 void NCInput::readWordText(std::size_t from, char letter, int format, int left, int right)
 {
     TRunState& s = m_state;
