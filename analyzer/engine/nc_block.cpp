@@ -179,40 +179,22 @@ void NCBlock::eraseParts(const std::vector<Part>& parts)
         return;
     const std::size_t size = m_text.size();
     const auto cut = [&](std::size_t at) { return std::min(at, size); };
-    if (m_indexed && parts.size() == 1) {
-        // One part, as most blocks have one G word: the same moves, with no list to walk.
-        const std::size_t start = cut(parts.front().first), end = cut(parts.front().second);
-        for (std::uint32_t letters = m_present; letters != 0; letters &= letters - 1) {
-            const auto letter = static_cast<unsigned>(std::countr_zero(letters));
-            const std::size_t at = m_first[letter];
-            if (at >= end) {
-                m_first[letter] = static_cast<Position>(at - (end - start));
-            } else if (at >= start) {
-                m_first[letter] = static_cast<Position>(start);
-                m_unsure |= std::uint32_t{1} << letter;
-            }
-        }
-        keepIndex();
-    } else if (m_indexed) {
+    if (m_indexed) {
         // Each position moves back by what went before it; a letter first found in a
-        // part taken out is first found after the part, if at all.
-        for (std::uint32_t letters = m_present; letters != 0; letters &= letters - 1) {
-            const auto letter = static_cast<unsigned>(std::countr_zero(letters));
-            const std::size_t at = m_first[letter];
-            std::size_t removed = 0;
-            std::size_t moved = at;
-            for (const Part& part : parts) {
-                const std::size_t start = cut(part.first), end = cut(part.second);
-                if (at < start)
-                    break;
-                if (at < end) {
-                    moved = start;
+        // part taken out is first found after the part, if at all. The parts are taken
+        // from the last: a position a part moves stays after the parts before it.
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            const std::size_t start = cut(part->first), end = cut(part->second);
+            for (std::uint32_t letters = m_present; letters != 0; letters &= letters - 1) {
+                const auto letter = static_cast<unsigned>(std::countr_zero(letters));
+                const std::size_t at = m_first[letter];
+                if (at >= end) {
+                    m_first[letter] = static_cast<Position>(at - (end - start));
+                } else if (at >= start) {
+                    m_first[letter] = static_cast<Position>(start);
                     m_unsure |= std::uint32_t{1} << letter;
-                    break;
                 }
-                removed += end - start;
             }
-            m_first[letter] = static_cast<Position>(moved - removed);
         }
         keepIndex();
     }
@@ -221,8 +203,7 @@ void NCBlock::eraseParts(const std::vector<Part>& parts)
         const std::size_t start = cut(parts[k].second);
         const std::size_t end = k + 1 < parts.size() ? cut(parts[k + 1].first) : size;
         if (start < end) {
-            std::copy(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.begin() + static_cast<std::ptrdiff_t>(end),
-                      m_text.begin() + static_cast<std::ptrdiff_t>(kept));
+            std::memmove(m_text.data() + kept, m_text.data() + start, end - start); // not a byte at a time
             kept += end - start;
         }
     }
