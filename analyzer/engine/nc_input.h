@@ -68,21 +68,18 @@ public:
     // Looks for `address` in Block: sets WordFound and, when found, WordValue.
     void ReadWordValue(std::string_view address, int format, int left, int right)
     {
-        if (address.size() == 1)
-            readLetterWord(address.front(), format, left, right);
-        else
+        if (address.size() != 1)
             readWordValue(address, format, left, right);
+        else if (const std::size_t at = letterAt(address.front()); at != NCBlock::npos)
+            readWordAt(at, address.front(), format, left, right);
     }
     // A coordinate word in the machine's coordinate format (inch or metric digits).
     void ReadCoordinateWord(std::string_view address)
     {
-        if (address.size() != 1) {
+        if (address.size() != 1)
             readCoordinateWord(address);
-        } else if (const std::size_t at = m_state.Block.find(address.front()); at == NCBlock::npos) {
-            m_state.WordFound = false; // as readLetterWord
-        } else {
+        else if (const std::size_t at = letterAt(address.front()); at != NCBlock::npos)
             readCoordinateWordAt(at, address.front());
-        }
     }
     // Deletes the first G word from Block.
     void StripGWord();
@@ -103,19 +100,20 @@ public:
 private:
     // Most addresses looked for in a block are one letter, and most are not in it: the
     // block's index answers where the word stands, and a missing one is answered here,
-    // WordFound cleared, without a call.
-    void readLetterWord(char letter, int format, int left, int right)
+    // WordFound cleared (npos), without a call.
+    std::size_t letterAt(char letter)
     {
         const std::size_t at = m_state.Block.find(letter);
         if (at == NCBlock::npos)
             m_state.WordFound = false;
-        else
-            readWordAt(at, letter, format, left, right);
+        return at;
     }
-    // Reads the coordinate word whose one-letter address stands at `at` in Block.
+    // Reads the coordinate word whose address starts at `at` in Block.
     void readCoordinateWordAt(std::size_t at, char letter);
     void readWordValue(std::string_view address, int format, int left, int right);
     void readCoordinateWord(std::string_view address);
+    // The integer and fraction digits of coordinate words in the units in use.
+    std::pair<int, int> coordinateDigits() const;
     // Reads the word whose address starts at `at` in Block (npos: no such word).
     void readWordAt(std::size_t at, char letter, int format, int left, int right);
     // Reads the number text from `from` on in Block, however it is written.

@@ -250,18 +250,19 @@ void NCInput::readWordText(std::size_t from, char letter, int format, int left, 
 
 void NCInput::readCoordinateWord(std::string_view address)
 {
-    if (m_state.Metric)
-        readWordValue(address, m_setup.I(61), m_setup.I(64), m_setup.I(65));
-    else
-        readWordValue(address, m_setup.I(61), m_setup.I(62), m_setup.I(63));
+    const auto [left, right] = coordinateDigits();
+    readWordValue(address, m_setup.I(61), left, right);
 }
 
 void NCInput::readCoordinateWordAt(std::size_t at, char letter)
 {
-    if (m_state.Metric)
-        readWordAt(at, letter, m_setup.I(61), m_setup.I(64), m_setup.I(65));
-    else
-        readWordAt(at, letter, m_setup.I(61), m_setup.I(62), m_setup.I(63));
+    const auto [left, right] = coordinateDigits();
+    readWordAt(at, letter, m_setup.I(61), left, right);
+}
+
+std::pair<int, int> NCInput::coordinateDigits() const
+{
+    return m_state.Metric ? std::pair{m_setup.I(64), m_setup.I(65)} : std::pair{m_setup.I(62), m_setup.I(63)};
 }
 
 namespace {
