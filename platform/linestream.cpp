@@ -2,7 +2,6 @@
 
 #include "platform/scratch_file.h"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -143,9 +142,7 @@ bool LineWriter::adopt(std::FILE* file, const std::string& path)
     m_error.clear();
     if (!m_file)
         return false;
-    // Lines reach the stream only in whole blocks: its own buffer would split each block
-    // into two writes.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    GatheredWrites::unbuffer(m_file);
     m_path = path;
     return true;
 }
@@ -189,27 +186,19 @@ void LineWriter::writeLine(std::string_view line)
 {
     if (!m_file)
         return;
-    const std::size_t size = line.size() + 2;
-    if (m_pending.size() - m_held < size) {
-        writePending();
-        if (m_pending.size() < size)
-            m_pending.resize(std::max(PendingBytes, size)); // a line longer than a block is one
-    }
-    char* at = m_pending.data() + m_held;
+    char* at = m_pending.room(line.size() + 2);
     if (!line.empty())
         std::memcpy(at, line.data(), line.size());
     at[line.size()] = '\r';
     at[line.size() + 1] = '\n';
-    m_held += size;
-    if (m_held >= PendingBytes)
+    if (m_pending.full())
         writePending();
 }
 
 void LineWriter::writePending()
 {
-    if (m_held > 0 && std::fwrite(m_pending.data(), 1, m_held, m_file) != m_held)
+    if (!m_pending.handOver(m_file))
         fail();
-    m_held = 0;
 }
 
 bool LineWriter::flush()

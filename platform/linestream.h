@@ -2,6 +2,8 @@
 // Line-by-line access to 8-bit text files too large to hold in memory (NC programs of
 // millions of blocks): lines end with CR LF, LF or a lone CR when read, and with CR LF
 // when written. A final line end does not make an extra empty line.
+#include "platform/gathered_writes.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -71,15 +73,13 @@ public:
     const std::string& errorText() const { return m_error; }
 
 private:
-    // Lines are gathered and handed to the file in blocks of about this size: a listing
-    // or work copy of a million lines costs one library call per block, not two a line.
-    static constexpr std::size_t PendingBytes = 64 * 1024;
     void fail();
     void writePending();
 
     std::FILE* m_file = nullptr;
-    std::vector<char> m_pending; // room for a block of lines; the first m_held not yet handed to the file
-    std::size_t m_held = 0;
+    // Lines are handed to the file in blocks: a listing or work copy of a million lines
+    // costs one write a block.
+    GatheredWrites m_pending;
     std::string m_path;
     bool m_failed = false;
     std::string m_error;

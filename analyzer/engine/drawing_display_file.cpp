@@ -65,9 +65,7 @@ bool DisplayFile::create(const std::string& path)
     m_file = platform::createScratchStream(path);
     if (!m_file)
         return false;
-    // Records are written in large pieces and read back in large pieces: the stream's
-    // own buffer would only split them.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    platform::GatheredWrites::unbuffer(m_file); // read back in large pieces too
     m_path = path;
     m_writable = true;
     m_lastWasWrite = false;
@@ -113,19 +111,15 @@ bool DisplayFile::append(const TDisplayRecord& record)
         m_lastWasWrite = true;
     }
     const auto bytes = EncodeDisplayRecord(record);
-    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    return m_pending.size() < PendingLimit || writePending();
+    m_pending.append(bytes.data(), bytes.size());
+    return !m_pending.full() || writePending();
 }
 
 // A run writes a record or two per move: they are gathered here and handed to the
 // file in large pieces rather than one call each.
 bool DisplayFile::writePending()
 {
-    if (m_pending.empty())
-        return true;
-    const bool written = std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size();
-    m_pending.clear();
-    return written;
+    return m_pending.handOver(m_file);
 }
 
 bool DisplayFile::flush()

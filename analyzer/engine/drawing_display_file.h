@@ -2,6 +2,8 @@
 // The display file DVW.DI~: the drawing commands of the tool path, 20-byte records
 // (a signed 32-bit code and four single-precision reals, little-endian, no header),
 // replayed for every repaint, zoom, print and copy.
+#include "platform/gathered_writes.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -66,13 +68,12 @@ public:
     bool readNext(TDisplayRecord& record);
 
 private:
-    static constexpr std::size_t PendingLimit = 64 * 1024;
     static constexpr std::size_t ReadBlock = 64 * 1024;
     bool writePending();
     void dropReadAhead();
 
     std::FILE* m_file = nullptr;
-    std::vector<unsigned char> m_pending; // records appended, not yet handed to the file
+    platform::GatheredWrites m_pending; // records appended, not yet handed to the file
     // A replay reads the file in large pieces: bytes read from the file, not yet decoded.
     std::vector<unsigned char> m_readAhead;
     std::size_t m_readAt = 0;

@@ -123,10 +123,7 @@ bool MotionFile::recreate(const std::string& path)
     m_file = platform::createScratchStream(path);
     if (!m_file)
         return false;
-    // Records reach the stream only in whole blocks: its own buffer would split each
-    // block into two writes.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
-    m_pending.reserve(PendingBytes + MotionRecordSize);
+    platform::GatheredWrites::unbuffer(m_file);
     return true;
 }
 
@@ -135,16 +132,15 @@ void MotionFile::append(const TMotionRecord& record)
     if (!m_file)
         return;
     const auto bytes = EncodeMotionRecord(record);
-    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    if (m_pending.size() >= PendingBytes)
+    m_pending.append(bytes.data(), bytes.size());
+    if (m_pending.full())
         writePending();
 }
 
 void MotionFile::writePending()
 {
-    if (!m_pending.empty() && std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
+    if (!m_pending.handOver(m_file))
         m_failed = true;
-    m_pending.clear();
 }
 
 bool MotionFile::flush()

@@ -1,6 +1,8 @@
 #pragma once
 // The motion file VORK.MOT: one 187-byte record per move of the run, no header,
 // little-endian, written field by field.
+#include "platform/gathered_writes.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -66,12 +68,10 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
-    // Records are handed to the file in blocks of about this size, not one by one.
-    static constexpr std::size_t PendingBytes = 64 * 1024;
     void writePending();
 
     std::FILE* m_file = nullptr;
-    std::vector<std::uint8_t> m_pending;
+    platform::GatheredWrites m_pending; // records are handed to the file in blocks, not one by one
     std::string m_path;
     bool m_failed = false;
 };
