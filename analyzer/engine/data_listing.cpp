@@ -39,7 +39,10 @@ void appendExponentColumn(std::string& out, double value, int width)
 {
     const auto room = static_cast<std::size_t>(width) - 1;
     char text[40];
-    for (int digits = 15; digits >= 0; --digits) {
+    // With d digits after the point the form takes at least d + 6 characters and its sign
+    // ("1.5e+07"): wider tries cannot fit, so the tries start at the widest that may.
+    const int widest = static_cast<int>(room) - 6 - (std::signbit(value) ? 1 : 0);
+    for (int digits = std::clamp(widest, 0, 15); digits >= 0; --digits) {
         const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits);
         const auto length = static_cast<std::size_t>(r.ptr - text);
         if (r.ec == std::errc() && length <= room) {
