@@ -133,11 +133,28 @@ const char* ListingModeName(int mode)
     }
 }
 
-void AppendDataLine(std::string& out, const TRunState& s, int machineType)
+namespace {
+
+// What a listing line shows of the run, taken when its block ends; the line itself is
+// made on the listing's own thread, while the run goes on.
+struct DataLineValues {
+    int machineType;
+    int mode;
+    bool metric;
+    double x, y, z, rpm, feed, segmentTime, lastSegmentTime, totalTime;
+};
+
+DataLineValues dataLineValues(const TRunState& s, int machineType)
+{
+    return {machineType, s.Mode, s.Metric, s.CurX, s.CurY, s.CurZ, s.Rpm, s.Feed, s.SegTime, s.LastSegTime,
+            s.TotalTime};
+}
+
+void appendDataLine(std::string& out, const DataLineValues& v, std::string_view block)
 {
     const std::size_t start = out.size();
-    out += s.Block.str();
-    const int length = squeezeBlanks(out.data() + start, s.Block.size());
+    out += block;
+    const int length = squeezeBlanks(out.data() + start, block.size());
     out.resize(start + static_cast<std::size_t>(length));
     if (length > WrapLength) {
         out += " \r\n";
@@ -146,26 +163,41 @@ void AppendDataLine(std::string& out, const TRunState& s, int machineType)
     // The mode name (six characters) ends its column: blanks and name in one append.
     constexpr int ModeNameLength = 6;
     out.append(static_cast<std::size_t>(std::max(ModeColumnEnd - length, ModeNameLength)), ' ');
-    std::memcpy(out.data() + out.size() - ModeNameLength, ListingModeName(s.Mode), ModeNameLength);
+    std::memcpy(out.data() + out.size() - ModeNameLength, ListingModeName(v.mode), ModeNameLength);
 
-    const double f = s.Metric ? 25.4 : 1.0;
-    const int d = s.Metric ? 3 : 5;
-    appendColumn(out, finite(s.CurX * f), 11, d);
-    if (machineType != LatheType)
-        appendColumn(out, finite(s.CurY * f), 11, d);
+    const double f = v.metric ? 25.4 : 1.0;
+    const int d = v.metric ? 3 : 5;
+    appendColumn(out, finite(v.x * f), 11, d);
+    if (v.machineType != LatheType)
+        appendColumn(out, finite(v.y * f), 11, d);
     else
         out.append(11, ' ');
-    if (machineType == MillType || machineType == LatheType)
-        appendColumn(out, finite(s.CurZ * f), 11, d);
+    if (v.machineType == MillType || v.machineType == LatheType)
+        appendColumn(out, finite(v.z * f), 11, d);
     else
         out.append(11, ' ');
-    appendColumn(out, finite(s.Rpm), 9, 0);
-    if (s.Mode == ModeRapid)
+    appendColumn(out, finite(v.rpm), 9, 0);
+    if (v.mode == ModeRapid)
         out += "    Rapid";
     else
-        appendColumn(out, finite(s.Feed * f), 9, 2);
-    appendColumn(out, finite(s.SegTime - s.LastSegTime), 8, 3);
-    appendColumn(out, finite(s.TotalTime + s.SegTime), 9, 2);
+        appendColumn(out, finite(v.feed * f), 9, 2);
+    appendColumn(out, finite(v.segmentTime - v.lastSegmentTime), 8, 3);
+    appendColumn(out, finite(v.totalTime + v.segmentTime), 9, 2);
+}
+
+// The line of values and block text handed to the listing's thread.
+void makeDataLine(std::string& out, const char* data, std::size_t size)
+{
+    DataLineValues values;
+    std::memcpy(&values, data, sizeof values);
+    appendDataLine(out, values, std::string_view(data + sizeof values, size - sizeof values));
+}
+
+} // namespace
+
+void AppendDataLine(std::string& out, const TRunState& s, int machineType)
+{
+    appendDataLine(out, dataLineValues(s, machineType), s.Block.str());
 }
 
 std::vector<std::string> TapeSummaryLines(const TRunState& s, double costFactor,
@@ -283,9 +315,9 @@ void TDataListing::WriteDataLine()
     }
     if (!ready())
         return;
-    m_line.clear();
-    AppendDataLine(m_line, s, m_setup.I(1));
-    s.DataFile.writeLine(m_line);
+    const DataLineValues values = dataLineValues(s, m_setup.I(1));
+    s.DataFile.writeMade(makeDataLine, std::string_view(reinterpret_cast<const char*>(&values), sizeof values),
+                         s.Block.str());
     if (s.SingleBlock || s.TypedEntry)
         s.DataFile.flush(); // the run waits for the user now
 }

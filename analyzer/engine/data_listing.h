@@ -52,7 +52,6 @@ private:
 
     TRunState& m_state;
     const TMachineSetup& m_setup;
-    std::string m_line; // reused: a listing line allocates nothing once warmed up
 };
 
 } // namespace vork

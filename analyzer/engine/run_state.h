@@ -4,6 +4,7 @@
 // machine (modal state, positions, feeds and speeds, cycle fields), the times of the run
 // and the flags through which the main window and the block loop act on each other.
 #include "analyzer/engine/nc_block.h"
+#include "platform/background_line_writer.h"
 #include "platform/linestream.h"
 
 #include <array>
@@ -98,7 +99,7 @@ struct TRunState {
     // for the user stays.
     std::vector<std::string> WorkCopyFolders;
     bool ProgramEdited = false;      // a block of the main program was edited: the copy replaces it
-    platform::LineWriter DataFile;   // the data listing
+    platform::BackgroundLineWriter DataFile; // the data listing, written beside the run
     int TypedSinceReopen = 0;        // typed blocks since the work copy last reached the disk
 
     // ---- The simulated machine ----
