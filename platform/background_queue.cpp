@@ -1,0 +1,182 @@
+#include "platform/background_queue.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+// Each piece stands in the ring behind its size, on these boundaries, so that what is
+// left at the ring's end always holds the mark that says to go on at its start.
+constexpr std::size_t PieceAlign = 16;
+constexpr std::size_t HeaderBytes = PieceAlign;
+constexpr std::uint64_t GoOnAtStart = ~std::uint64_t{0};
+// What a piece takes in the ring, mostly: fetched ahead for the next one.
+constexpr std::size_t PrefetchBytes = 192;
+
+std::size_t aligned(std::size_t bytes) { return (bytes + PieceAlign - 1) & ~(PieceAlign - 1); }
+
+} // namespace
+
+void BackgroundQueue::start()
+{
+    stop();
+    m_ring.resize(RingBytes);
+    m_handed.store(0);
+    m_taken.store(0);
+    m_takenSeen = 0;
+    m_stop = false;
+    m_wake = false;
+    try {
+        m_thread = std::thread(&BackgroundQueue::run, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the pieces are taken as they come.
+    }
+}
+
+void BackgroundQueue::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    drain();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_work.notify_one();
+    }
+    m_thread.join();
+}
+
+// Under m_mutex.
+void BackgroundQueue::wake()
+{
+    m_wake = true;
+    m_work.notify_one();
+}
+
+void BackgroundQueue::drain()
+{
+    if (!m_thread.joinable())
+        return;
+    const std::size_t end = m_handed.load(std::memory_order_relaxed);
+    if (m_taken.load() != end) {
+        std::unique_lock lock(m_mutex);
+        m_callerWaits.store(true);
+        wake();
+        m_done.wait(lock, [&] { return m_taken.load() == end; });
+        m_callerWaits.store(false);
+    }
+    m_takenSeen = end;
+}
+
+void BackgroundQueue::waitForRoom(std::size_t end)
+{
+    if (end - m_takenSeen <= RingBytes)
+        return;
+    m_takenSeen = m_taken.load(std::memory_order_acquire);
+    if (end - m_takenSeen <= RingBytes)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_callerWaits.store(true);
+    wake();
+    m_done.wait(lock, [&] {
+        m_takenSeen = m_taken.load();
+        return end - m_takenSeen <= RingBytes;
+    });
+    m_callerWaits.store(false);
+}
+
+void BackgroundQueue::push(std::string_view a, std::string_view b, std::string_view c)
+{
+    const std::size_t size = a.size() + b.size() + c.size();
+    const std::size_t bytes = HeaderBytes + aligned(size);
+    if (!m_thread.joinable() || bytes > RingBytes / 4) {
+        drain();
+        std::string joined;
+        joined.reserve(size);
+        joined.append(a).append(b).append(c);
+        m_take(m_context, joined.data(), joined.size());
+        return;
+    }
+    const std::size_t at = m_handed.load(std::memory_order_relaxed);
+    const std::size_t offset = at % RingBytes;
+    const bool wraps = offset + bytes > RingBytes;
+    const std::size_t end = at + bytes + (wraps ? RingBytes - offset : 0);
+    waitForRoom(end);
+    char* piece = m_ring.data() + offset;
+    if (wraps) {
+        std::memcpy(piece, &GoOnAtStart, sizeof GoOnAtStart);
+        piece = m_ring.data();
+    }
+    const std::uint64_t header = size;
+    std::memcpy(piece, &header, sizeof header);
+    char* to = piece + HeaderBytes;
+    for (const std::string_view part : {a, b, c}) {
+        if (!part.empty())
+            std::memcpy(to, part.data(), part.size());
+        to += part.size();
+    }
+    m_handed.store(end, std::memory_order_release);
+    // The ring's next lines were last read on the queue's thread: asking for them now
+    // lets the caller's own work hide the wait for them.
+    for (std::size_t ahead = 0; ahead < PrefetchBytes; ahead += 64)
+        __builtin_prefetch(m_ring.data() + (end + ahead) % RingBytes, 1);
+    if (m_asleep.load(std::memory_order_acquire) && end - m_taken.load(std::memory_order_acquire) >= WakeBytes) {
+        std::lock_guard lock(m_mutex);
+        wake();
+    }
+}
+
+void BackgroundQueue::run()
+{
+    // What it needs of the caller's cache line is read once, so that this thread does
+    // not take that line away from the caller at every piece.
+    const char* const ring = m_ring.data();
+    const Taker take = m_take;
+    void* const context = m_context;
+    std::size_t at = m_taken.load(std::memory_order_relaxed);
+    const auto handBack = [&] {
+        m_taken.store(at);
+        if (m_callerWaits.load()) {
+            std::lock_guard lock(m_mutex);
+            m_done.notify_all();
+        }
+    };
+    for (;;) {
+        const std::size_t end = m_handed.load(std::memory_order_acquire);
+        if (at != end) {
+            std::size_t handedBack = at;
+            while (at != end) {
+                const std::size_t offset = at % RingBytes;
+                std::uint64_t size = 0;
+                std::memcpy(&size, ring + offset, sizeof size);
+                if (size == GoOnAtStart) {
+                    at += RingBytes - offset;
+                    continue;
+                }
+                take(context, ring + offset + HeaderBytes, static_cast<std::size_t>(size));
+                at += HeaderBytes + aligned(static_cast<std::size_t>(size));
+                if (at - handedBack >= WakeBytes) { // room for a caller who waits for it
+                    handBack();
+                    handedBack = at;
+                }
+            }
+            handBack();
+            continue;
+        }
+        std::unique_lock lock(m_mutex);
+        m_asleep.store(true);
+        // Pieces handed over while it fell asleep wake it at once.
+        if (m_handed.load() - at < WakeBytes && !m_stop)
+            m_work.wait(lock, [&] { return m_wake || m_stop; });
+        m_wake = false;
+        m_asleep.store(false);
+        if (m_stop && m_handed.load(std::memory_order_acquire) == at)
+            return;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// Pieces of bytes handed from one thread to a thread of the queue's own, which takes
+// them in the order handed over while the first goes on. The caller hands a piece over
+// without waiting, unless the queue is full; it can wait until every piece handed over
+// is taken, and must before it touches what the queue's thread works on.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class BackgroundQueue {
+public:
+    // Takes one piece on the queue's thread; `context` is the one given to the queue.
+    using Taker = void (*)(void* context, const char* bytes, std::size_t size);
+
+    BackgroundQueue(Taker take, void* context) : m_take(take), m_context(context) {}
+    ~BackgroundQueue() { stop(); }
+    BackgroundQueue(const BackgroundQueue&) = delete;
+    BackgroundQueue& operator=(const BackgroundQueue&) = delete;
+
+    // Starts the queue's thread. With no thread to be had, each piece is taken on the
+    // caller's thread as it is handed over.
+    void start();
+    // Every piece handed over is taken; the thread ends.
+    void stop();
+    // Until every piece handed over is taken.
+    void drain();
+    // Hands over the piece made of the parts side by side, copied now. A piece too large
+    // for the queue is taken on the caller's thread, after those before it.
+    void push(std::string_view a, std::string_view b = {}, std::string_view c = {});
+
+private:
+    static constexpr std::size_t RingBytes = std::size_t{1} << 20;
+    // The queue's thread, once asleep, is woken when this much waits for it (or when the
+    // caller waits for it): one wake-up for many pieces.
+    static constexpr std::size_t WakeBytes = 64 * 1024;
+
+    void waitForRoom(std::size_t end);
+    void wake();
+    void run();
+
+    const Taker m_take;
+    void* const m_context;
+    // Each side's own fields lie on cache lines of their own, so that neither side's
+    // writes take the other's lines away from it at every piece.
+    // The caller's:
+    std::vector<char> m_ring;
+    std::thread m_thread;
+    std::atomic<std::size_t> m_handed{0}; // bytes handed over since the start
+    std::size_t m_takenSeen = 0;          // the caller's last look at m_taken
+    // The queue thread's:
+    alignas(64) std::atomic<std::size_t> m_taken{0}; // bytes taken since the start
+    // Changed now and then, looked at often:
+    alignas(64) std::atomic<bool> m_asleep{false};
+    std::atomic<bool> m_callerWaits{false};
+    // Waking and waiting:
+    alignas(64) std::mutex m_mutex;
+    std::condition_variable m_work; // for the queue's thread: pieces to take, or the end
+    std::condition_variable m_done; // for the caller: room in the ring, or all taken
+    bool m_wake = false;            // under m_mutex
+    bool m_stop = false;            // under m_mutex
+};
+
+} // namespace platform
