@@ -84,8 +84,10 @@ void RunSession::runAnalyzer()
         m_dxfRun.RunStarted();
     }
     interpreter.RunBlocks();
-    // Paused or ended: the listing and the moves so far are on the disk for their readers,
-    // and a Stop pressed for the run is done with.
+    // Paused or ended: the picture is whole, the listing and the moves so far are on the
+    // disk for their readers, and a Stop pressed for the run is done with.
+    if (services.drawing)
+        services.drawing->Settle();
     state.DataFile.flush();
     motion.flush();
     state.StopRequest = false;
@@ -113,6 +115,8 @@ void RunSession::AutoFit()
     else
         m_dxfRun.RunRepeated();
     interpreter.AutoFitExtents();
+    if (services.drawing)
+        services.drawing->Settle();
     state.DataFile.flush();
     motion.flush();
 }

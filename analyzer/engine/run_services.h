@@ -58,6 +58,9 @@ public:
     virtual void ClearDisplay() = 0;
     // While on, moves and lines only grow the drawn extents: nothing is drawn or recorded.
     virtual void SetMeasuring(bool) {}
+    // Until every call made so far is carried out: a drawing that works beside the run
+    // settles whenever the run pauses. One that draws as it is called has nothing to do.
+    virtual void Settle() {}
 };
 
 class ToolImage {

@@ -60,7 +60,16 @@ void RunEventPump::processEvents()
     if (now - m_last < PumpEveryMilliseconds)
         return;
     m_last = now;
+    if (m_drawing)
+        m_drawing->Settle();
     QtEventPump::processEvents();
+}
+
+void RunEventPump::waitPumping(int milliseconds)
+{
+    if (m_drawing)
+        m_drawing->Settle();
+    QtEventPump::waitPumping(milliseconds);
 }
 
 Tmdvform::Tmdvform(const std::string& programFolder, platform::Prompter* prompter, QWidget* parent)
@@ -72,16 +81,21 @@ Tmdvform::Tmdvform(const std::string& programFolder, platform::Prompter* prompte
     setObjectName("mdvform");
     buildLayout();
     m_runDrawing = std::make_unique<TrwindowRunDrawing>(m_window, *m_canvas, [this] { ClearDisplay(); });
+    m_toolImage.setTarget(&m_window, m_canvas.get());
+    m_background = std::make_unique<BackgroundDrawing>(*m_runDrawing, m_toolImage, m_prompter);
+    m_settledPrompter = std::make_unique<SettledPrompter>(*m_prompter, *m_background);
+    m_settledFixtures = std::make_unique<SettledFixtures>(m_fixtures, *m_background);
+    m_settledOperations = std::make_unique<SettledOperations>(m_operations, *m_background);
+    m_pump.settleFirst(m_background.get());
 
     RunServices services;
-    services.prompter = m_prompter;
+    services.prompter = m_settledPrompter.get();
     services.pump = &m_pump;
     services.codeList = m_codeList;
-    services.drawing = m_runDrawing.get();
-    m_toolImage.setTarget(&m_window, m_canvas.get());
-    services.toolImage = &m_toolImage;
-    services.operations = &m_operations;
-    services.fixtures = &m_fixtures;
+    services.drawing = m_background.get();
+    services.toolImage = m_background.get();
+    services.operations = m_settledOperations.get();
+    services.fixtures = m_settledFixtures.get();
     m_session = std::make_unique<RunSession>(m_setup, services, m_work.path());
     // Never the work folder, which is private (and goes when the program ends) when the
     // program folder is another copy's or cannot be written: an edit kept for the user must
@@ -118,7 +132,9 @@ Tmdvform::Tmdvform(const std::string& programFolder, platform::Prompter* prompte
     runFeedback = new RunFeedback(*this);
 
     m_window.SetDfDir(m_work.path());
-    m_window.setPrompter(m_prompter);
+    // A message of the display file may come on the drawing's thread: it is shown when
+    // the drawing next settles.
+    m_window.setPrompter(&m_background->drawingPrompter());
     m_window.Init(*m_canvas);
     m_window.SetBlackScreen(settings().blackBackground);
     m_window.Clearcanvas(*m_canvas);

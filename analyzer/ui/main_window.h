@@ -8,6 +8,7 @@
 // closing), file_commands.cpp (NC and machine files, recent lists, the last job),
 // view_commands.cpp (extents, zoom, pan, 3D, repaint), picture_output.cpp (print, copy,
 // SVG) and main_menus.cpp (menus and toolbar, wiring only).
+#include "analyzer/engine/background_drawing.h"
 #include "analyzer/engine/drawing.h"
 #include "analyzer/engine/fixture_display.h"
 #include "analyzer/engine/machine_setup.h"
@@ -50,12 +51,17 @@ class ThreeDSetupDialog;
 
 // The event pump of a run: lets window events through at most every few milliseconds,
 // so a run of a million blocks is not slowed by a check per block.
+// Before the window's events go through, the run's drawing is settled: a repaint or a
+// menu command finds the picture whole, and the drawing's thread idle.
 class RunEventPump : public platform::QtEventPump {
 public:
+    void settleFirst(BackgroundDrawing* drawing) { m_drawing = drawing; }
     void processEvents() override;
+    void waitPumping(int milliseconds) override;
 
 private:
     qint64 m_last = 0;
+    BackgroundDrawing* m_drawing = nullptr;
 };
 
 class Tmdvform : public QMainWindow, public MachineTypeListener {
@@ -204,6 +210,12 @@ private:
     FixtureTable m_fixtureTable;
     TFixtureDisplay m_fixtures{m_fixtureTable};
     TOperationTable m_operations{&m_toolPicture};
+    // The run draws through these, on a thread of their own; they go before the drawing,
+    // canvas, tool image, fixtures and operations they use, and after the run session.
+    std::unique_ptr<BackgroundDrawing> m_background;
+    std::unique_ptr<SettledPrompter> m_settledPrompter;
+    std::unique_ptr<SettledFixtures> m_settledFixtures;
+    std::unique_ptr<SettledOperations> m_settledOperations;
     CodeListView* m_codeList = nullptr;
     std::unique_ptr<RunSession> m_session;
     std::unique_ptr<RunControl> m_control;
