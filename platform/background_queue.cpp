@@ -5,6 +5,10 @@
 #include <string>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -14,8 +18,6 @@ namespace {
 constexpr std::size_t PieceAlign = 16;
 constexpr std::size_t HeaderBytes = PieceAlign;
 constexpr std::uint64_t GoOnAtStart = ~std::uint64_t{0};
-// What a piece takes in the ring, mostly: fetched ahead for the next one.
-constexpr std::size_t PrefetchBytes = 192;
 
 std::size_t aligned(std::size_t bytes) { return (bytes + PieceAlign - 1) & ~(PieceAlign - 1); }
 
@@ -25,6 +27,7 @@ void BackgroundQueue::start()
 {
     stop();
     m_ring.resize(RingBytes);
+    m_filled = 0;
     m_handed.store(0);
     m_taken.store(0);
     m_takenSeen = 0;
@@ -61,7 +64,8 @@ void BackgroundQueue::drain()
 {
     if (!m_thread.joinable())
         return;
-    const std::size_t end = m_handed.load(std::memory_order_relaxed);
+    publish();
+    const std::size_t end = m_filled;
     if (m_taken.load() != end) {
         std::unique_lock lock(m_mutex);
         m_callerWaits.store(true);
@@ -79,6 +83,7 @@ void BackgroundQueue::waitForRoom(std::size_t end)
     m_takenSeen = m_taken.load(std::memory_order_acquire);
     if (end - m_takenSeen <= RingBytes)
         return;
+    publish();
     std::unique_lock lock(m_mutex);
     m_callerWaits.store(true);
     wake();
@@ -101,7 +106,7 @@ void BackgroundQueue::push(std::string_view a, std::string_view b, std::string_v
         m_take(m_context, joined.data(), joined.size());
         return;
     }
-    const std::size_t at = m_handed.load(std::memory_order_relaxed);
+    const std::size_t at = m_filled;
     const std::size_t offset = at % RingBytes;
     const bool wraps = offset + bytes > RingBytes;
     const std::size_t end = at + bytes + (wraps ? RingBytes - offset : 0);
@@ -111,20 +116,52 @@ void BackgroundQueue::push(std::string_view a, std::string_view b, std::string_v
         std::memcpy(piece, &GoOnAtStart, sizeof GoOnAtStart);
         piece = m_ring.data();
     }
-    const std::uint64_t header = size;
-    std::memcpy(piece, &header, sizeof header);
+    if (bytes <= StreamedBytes) {
+        // Made here, then streamed into the ring past the caches: the ring's lines were
+        // last read on the queue's thread, and fetching them back for writing would cost
+        // the caller more than the piece itself.
+        alignas(PieceAlign) char made[StreamedBytes];
+        std::memset(made + bytes - PieceAlign, 0, PieceAlign);
+        fill(made, size, a, b, c);
+        streamPiece(piece, made, bytes);
+    } else {
+        fill(piece, size, a, b, c);
+    }
+    m_filled = end;
+    if (end - m_handed.load(std::memory_order_relaxed) >= PublishBytes)
+        publish();
+}
+
+void BackgroundQueue::fill(char* piece, std::size_t size, std::string_view a, std::string_view b, std::string_view c)
+{
+    const std::uint64_t header[HeaderBytes / sizeof(std::uint64_t)] = {size};
+    std::memcpy(piece, header, sizeof header);
     char* to = piece + HeaderBytes;
     for (const std::string_view part : {a, b, c}) {
         if (!part.empty())
             std::memcpy(to, part.data(), part.size());
         to += part.size();
     }
-    m_handed.store(end, std::memory_order_release);
-    // The ring's next lines were last read on the queue's thread: asking for them now
-    // lets the caller's own work hide the wait for them.
-    for (std::size_t ahead = 0; ahead < PrefetchBytes; ahead += 64)
-        __builtin_prefetch(m_ring.data() + (end + ahead) % RingBytes, 1);
-    if (m_asleep.load(std::memory_order_acquire) && end - m_taken.load(std::memory_order_acquire) >= WakeBytes) {
+}
+
+void BackgroundQueue::streamPiece(char* to, const char* from, std::size_t bytes)
+{
+#if defined(__SSE2__)
+    for (std::size_t at = 0; at < bytes; at += PieceAlign)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_load_si128(reinterpret_cast<const __m128i*>(from + at)));
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+// Makes what was filled in seen by the queue's thread, and wakes it when enough waits.
+void BackgroundQueue::publish()
+{
+#if defined(__SSE2__)
+    _mm_sfence(); // the streamed bytes before the count that hands them over
+#endif
+    m_handed.store(m_filled, std::memory_order_release);
+    if (m_asleep.load(std::memory_order_acquire) && m_filled - m_taken.load(std::memory_order_acquire) >= WakeBytes) {
         std::lock_guard lock(m_mutex);
         wake();
     }

@@ -40,6 +40,14 @@ private:
     // caller waits for it): one wake-up for many pieces.
     static constexpr std::size_t WakeBytes = 64 * 1024;
 
+    // Pieces up to this size are made aside and streamed into the ring.
+    static constexpr std::size_t StreamedBytes = 512;
+    // What the caller fills in is handed over this much at a time, or when it waits.
+    static constexpr std::size_t PublishBytes = 4096;
+
+    static void fill(char* piece, std::size_t size, std::string_view a, std::string_view b, std::string_view c);
+    static void streamPiece(char* to, const char* from, std::size_t bytes);
+    void publish();
     void waitForRoom(std::size_t end);
     void wake();
     void run();
@@ -51,7 +59,8 @@ private:
     // The caller's:
     std::vector<char> m_ring;
     std::thread m_thread;
-    std::atomic<std::size_t> m_handed{0}; // bytes handed over since the start
+    std::size_t m_filled = 0;             // bytes filled in since the start
+    std::atomic<std::size_t> m_handed{0}; // of those, handed over
     std::size_t m_takenSeen = 0;          // the caller's last look at m_taken
     // The queue thread's:
     alignas(64) std::atomic<std::size_t> m_taken{0}; // bytes taken since the start
