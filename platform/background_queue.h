@@ -38,7 +38,7 @@ private:
     static constexpr std::size_t RingBytes = std::size_t{1} << 20;
     // The queue's thread, once asleep, is woken when this much waits for it (or when the
     // caller waits for it): one wake-up for many pieces.
-    static constexpr std::size_t WakeBytes = 64 * 1024;
+    static constexpr std::size_t WakeBytes = 256 * 1024;
 
     // Pieces up to this size are made aside and streamed into the ring.
     static constexpr std::size_t StreamedBytes = 512;

@@ -56,6 +56,11 @@ qint64 monotonicMilliseconds()
 
 void RunEventPump::processEvents()
 {
+    // A run calls at every block, a microsecond or so apart: the clock is looked at
+    // every few calls only.
+    constexpr unsigned CallsPerLook = 16;
+    if (++m_calls % CallsPerLook != 0)
+        return;
     const qint64 now = monotonicMilliseconds();
     if (now - m_last < PumpEveryMilliseconds)
         return;

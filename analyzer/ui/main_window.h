@@ -61,6 +61,7 @@ public:
 
 private:
     qint64 m_last = 0;
+    unsigned m_calls = 0;
     BackgroundDrawing* m_drawing = nullptr;
 };
 

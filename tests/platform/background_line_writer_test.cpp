@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,25 @@ void slowly(std::string& out, const char* data, std::size_t size)
 void refuses(std::string&, const char*, std::size_t) { throw std::runtime_error("no line for this block"); }
 
 std::string_view bytesOf(const int& number) { return {reinterpret_cast<const char*>(&number), sizeof number}; }
+
+// Short lines of lengths that come as they may, lap after lap of the writer's ring: now
+// and then a line ends exactly where the ring does, and the next begins at its start.
+TEST(BackgroundLineWriter, LinesEndingWhereItsRingEndsComeOutWhole)
+{
+    testsupport::TempFolder folder;
+    platform::BackgroundLineWriter writer;
+    ASSERT_TRUE(writer.create(folder.file("out.txt")));
+    std::string expected;
+    std::uint32_t seed = 12345;
+    for (int n = 0; n < 300000; ++n) { // some 10 MB of the ring's pieces
+        seed = seed * 1103515245u + 12345u;
+        const std::string line = std::string(1, static_cast<char>('A' + n % 26)) + std::string((seed >> 16) % 24, '.');
+        writer.writeLine(line);
+        expected += line + "\r\n";
+    }
+    ASSERT_TRUE(writer.close());
+    ASSERT_TRUE(folder.read("out.txt") == expected);
+}
 
 // Lines handed over on one thread and written on another reach the file whole and in the
 // order given, plain and made ones mixed, short and long, however many times the ring
