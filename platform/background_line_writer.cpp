@@ -12,22 +12,17 @@ BackgroundLineWriter::~BackgroundLineWriter()
 
 bool BackgroundLineWriter::create(const std::string& path)
 {
-    return open(&LineWriter::create, path);
+    return started([&] { return m_file.create(path); });
 }
 
 bool BackgroundLineWriter::openAppend(const std::string& path)
 {
-    return open(&LineWriter::openAppend, path);
+    return started([&] { return m_file.openAppend(path); });
 }
 
-bool BackgroundLineWriter::open(bool (LineWriter::*how)(const std::string&), const std::string& path)
+bool BackgroundLineWriter::adopt(std::FILE* file, const std::string& path)
 {
-    close();
-    m_error.clear();
-    m_open = (m_file.*how)(path);
-    if (m_open)
-        m_queue.start();
-    return m_open;
+    return started([&] { return m_file.adopt(file, path); });
 }
 
 void BackgroundLineWriter::writeLine(std::string_view line)

@@ -8,6 +8,7 @@
 #include "platform/linestream.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ public:
     // a link.
     bool create(const std::string& path);
     bool openAppend(const std::string& path);
+    // Writes to a stream opened elsewhere, closed by this writer; false for nullptr.
+    bool adopt(std::FILE* file, const std::string& path);
     bool isOpen() const { return m_open; }
 
     // The line and CR LF, written later.
@@ -40,7 +43,17 @@ public:
     const std::string& errorText();
 
 private:
-    bool open(bool (LineWriter::*how)(const std::string&), const std::string& path);
+    // Opens the file as `open` does, and starts the writer's thread for it.
+    template <typename Open>
+    bool started(Open open)
+    {
+        close();
+        m_error.clear();
+        m_open = open();
+        if (m_open)
+            m_queue.start();
+        return m_open;
+    }
     // On the writer's thread: a line handed over, behind the maker that makes it (none
     // for a line given whole).
     static void take(void* writer, const char* bytes, std::size_t size);

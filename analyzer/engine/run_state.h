@@ -90,7 +90,7 @@ struct TRunState {
     int NCErrorCount = 0;
 
     platform::LineReader NCFile;
-    platform::LineWriter WorkCopy;   // DV.TMP beside the NC file, else in WorkCopyFolders
+    platform::BackgroundLineWriter WorkCopy; // DV.TMP beside the NC file, else in WorkCopyFolders
     std::string WorkCopyName;
     bool WorkCopyFailed = false;     // a line could not be written: the copy is incomplete
     std::string WorkCopyError;       // why it is incomplete, naming the file
