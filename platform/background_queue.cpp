@@ -161,10 +161,26 @@ void BackgroundQueue::publish()
     _mm_sfence(); // the streamed bytes before the count that hands them over
 #endif
     m_handed.store(m_filled, std::memory_order_release);
-    if (m_asleep.load(std::memory_order_acquire) && m_filled - m_taken.load(std::memory_order_acquire) >= WakeBytes) {
+    const std::size_t wakeBytes = m_stayAwake ? PublishBytes : WakeBytes;
+    if (m_asleep.load(std::memory_order_acquire) && m_filled - m_taken.load(std::memory_order_acquire) >= wakeBytes) {
         std::lock_guard lock(m_mutex);
         wake();
     }
+}
+
+// Whether more is handed over within a few tens of microseconds, a caller's time for a
+// few blocks of a program.
+bool BackgroundQueue::waitAwhile(std::size_t at) const
+{
+    constexpr int Looks = 2000;
+    for (int look = 0; look < Looks; ++look) {
+        if (m_handed.load(std::memory_order_acquire) != at)
+            return true;
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    return false;
 }
 
 void BackgroundQueue::run()
@@ -204,6 +220,8 @@ void BackgroundQueue::run()
             handBack();
             continue;
         }
+        if (m_stayAwake && waitAwhile(at))
+            continue;
         std::unique_lock lock(m_mutex);
         m_asleep.store(true);
         // Pieces handed over while it fell asleep wake it at once.

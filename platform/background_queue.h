@@ -23,6 +23,10 @@ public:
     BackgroundQueue(const BackgroundQueue&) = delete;
     BackgroundQueue& operator=(const BackgroundQueue&) = delete;
 
+    // For a caller that waits for the queue often (a drawing settled whenever the window
+    // is looked at): the queue's thread stays awake a little while between pieces and is
+    // woken early, so that little is left to wait for at each wait. Before start().
+    void stayAwake() { m_stayAwake = true; }
     // Starts the queue's thread. With no thread to be had, each piece is taken on the
     // caller's thread as it is handed over.
     void start();
@@ -49,6 +53,7 @@ private:
     static void streamPiece(char* to, const char* from, std::size_t bytes);
     void publish();
     void waitForRoom(std::size_t end);
+    bool waitAwhile(std::size_t at) const;
     void wake();
     void run();
 
@@ -59,9 +64,11 @@ private:
     // The caller's:
     std::vector<char> m_ring;
     std::thread m_thread;
-    std::size_t m_filled = 0;             // bytes filled in since the start
-    std::atomic<std::size_t> m_handed{0}; // of those, handed over
-    std::size_t m_takenSeen = 0;          // the caller's last look at m_taken
+    std::size_t m_filled = 0;    // bytes filled in since the start
+    std::size_t m_takenSeen = 0; // the caller's last look at m_taken
+    bool m_stayAwake = false;
+    // Of those filled in, handed over: looked at by the queue's thread while it waits.
+    alignas(64) std::atomic<std::size_t> m_handed{0};
     // The queue thread's:
     alignas(64) std::atomic<std::size_t> m_taken{0}; // bytes taken since the start
     // Changed now and then, looked at often:

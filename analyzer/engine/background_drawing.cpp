@@ -43,6 +43,7 @@ enum class BackgroundDrawing::Call : std::int32_t {
 BackgroundDrawing::BackgroundDrawing(RunDrawing& drawing, ToolImage& toolImage, platform::Prompter* prompter)
     : m_drawing(drawing), m_toolImage(toolImage), m_deferred(prompter), m_keepsPicture(drawing.KeepsPicture())
 {
+    m_queue.stayAwake(); // the window's event pump settles it every few milliseconds
     m_queue.start();
 }
 
