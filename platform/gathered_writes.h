@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -36,6 +37,9 @@ public:
     }
     // A block is held: time to hand it over.
     bool full() const { return m_held >= BlockBytes; }
+    // What is held, to be handed over elsewhere; valid until the next room().
+    std::string_view held() const { return {m_bytes.data(), m_held}; }
+    void clear() { m_held = 0; }
     // Hands what is held to `file` in one write; false when it took less (errno says
     // why). Nothing is held afterwards either way.
     bool handOver(std::FILE* file);

@@ -118,12 +118,14 @@ bool MotionFile::recreate(const std::string& path)
     close();
     m_path = path;
     m_failed = false;
+    m_writeFailed = false;
     if (path.empty())
         return false;
     m_file = platform::createScratchStream(path);
     if (!m_file)
         return false;
     platform::GatheredWrites::unbuffer(m_file);
+    m_writer.start();
     return true;
 }
 
@@ -139,29 +141,39 @@ void MotionFile::append(const TMotionRecord& record)
 
 void MotionFile::writePending()
 {
-    if (!m_pending.handOver(m_file))
-        m_failed = true;
+    if (!m_pending.held().empty())
+        m_writer.push(m_pending.held());
+    m_pending.clear();
+}
+
+void MotionFile::writeBlock(void* motionFile, const char* bytes, std::size_t size)
+{
+    auto& file = *static_cast<MotionFile*>(motionFile);
+    if (std::fwrite(bytes, 1, size, file.m_file) != size)
+        file.m_writeFailed = true;
 }
 
 bool MotionFile::flush()
 {
     if (m_file) {
         writePending();
+        m_writer.drain();
         if (std::fflush(m_file) != 0)
             m_failed = true;
     }
-    return !m_failed;
+    return !m_failed && !m_writeFailed;
 }
 
 bool MotionFile::close()
 {
     if (m_file) {
         writePending();
+        m_writer.stop();
         if (std::fclose(m_file) != 0)
             m_failed = true;
     }
     m_file = nullptr;
-    return !m_failed;
+    return !m_failed && !m_writeFailed;
 }
 
 } // namespace vork

@@ -1,6 +1,7 @@
 #pragma once
 // The motion file VORK.MOT: one 187-byte record per move of the run, no header,
 // little-endian, written field by field.
+#include "platform/background_queue.h"
 #include "platform/gathered_writes.h"
 
 #include <array>
@@ -69,11 +70,16 @@ public:
 
 private:
     void writePending();
+    // On the writer's thread: a block of records into the file.
+    static void writeBlock(void* motionFile, const char* bytes, std::size_t size);
 
     std::FILE* m_file = nullptr;
     platform::GatheredWrites m_pending; // records are handed to the file in blocks, not one by one
     std::string m_path;
     bool m_failed = false;
+    // The blocks are written on a thread of their own while the run goes on.
+    platform::BackgroundQueue m_writer{writeBlock, this};
+    bool m_writeFailed = false; // the writer's thread's
 };
 
 } // namespace vork

@@ -1,13 +1,11 @@
 #include "platform/background_line_writer.h"
 
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -135,12 +133,8 @@ TEST(BackgroundLineWriter, ReportsWhatFailedOnItsThread)
     }
 
     // A file that may not grow past a few blocks: the system refuses the rest.
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 200000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testsupport::FileSizeLimit limit(200000);
+    ASSERT_TRUE(limit.ok());
     platform::BackgroundLineWriter writer;
     const bool created = writer.create(folder.file("big.txt"));
     for (int n = 0; created && n < 20000; ++n)
@@ -148,8 +142,6 @@ TEST(BackgroundLineWriter, ReportsWhatFailedOnItsThread)
     const bool flushed = writer.flush();
     const std::string why = writer.errorText();
     const bool closed = writer.close();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
     ASSERT_TRUE(created);
     EXPECT_FALSE(flushed);
     EXPECT_EQ(why, std::strerror(EFBIG));

@@ -1,31 +1,27 @@
 #pragma once
-// A full disk for tests, even as root: while a FileSizeLimit lives, a write that would
-// make a file longer than `bytes` fails part way (EFBIG), as a full disk refuses it.
-#include <csignal>
+// While one lives, no file of this process grows past a size: a write beyond it fails
+// with EFBIG, as a write to a full disk fails (the signal the system would send for it is
+// ignored meanwhile).
 #include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
 
 namespace testsupport {
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit = {bytes, m_old.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
+    explicit FileSizeLimit(std::uintmax_t bytes);
+    ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    // Whether the limit holds.
+    bool ok() const { return m_ok; }
 
 private:
-    struct rlimit m_old {};
-    void (*m_signal)(int) = nullptr;
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_ok = false;
 };
 
 } // namespace testsupport

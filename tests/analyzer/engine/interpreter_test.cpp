@@ -11,11 +11,13 @@
 #include "platform/scratch_file.h"
 #include "platform/textfile.h"
 #include "run_fakes.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 #include "support/user_rights.h"
 
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <deque>
@@ -472,6 +474,44 @@ TEST(RunLoop, AutoFitRunsTheProgramTwiceUnseen)
     const auto& calls = run.drawing.calls;
     EXPECT_NE(std::find(calls.begin(), calls.end(), "fit extents"), calls.end());
     EXPECT_EQ(run.folder.read("P.TAP"), "G00 X1.\r\nT2\r\nG01 X2. F10.\r\n");
+}
+
+// The records of a long run reach the file whole and in order, block after block, while
+// the run goes on: a flush in between leaves every record appended so far, and a write
+// the system refuses is reported by the flush and the close.
+TEST(MotionFile, ALongRunsRecordsReachTheFileInOrderAndAFailedWriteIsReported)
+{
+    testsupport::TempFolder folder;
+    vork::MotionFile motion;
+    ASSERT_TRUE(motion.recreate(folder.file("VORK.MOT")));
+    std::string expected;
+    for (int n = 0; n < 20000; ++n) { // some 3.7 MB: many blocks, the ring round more than once
+        vork::TMotionRecord r;
+        r.opnum = static_cast<std::int16_t>(n % 300);
+        r.ex = n * 0.5;
+        r.text = "N" + std::to_string(n);
+        motion.append(r);
+        const auto bytes = vork::EncodeMotionRecord(r);
+        expected.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (n == 3 || n == 12345) {
+            ASSERT_TRUE(motion.flush());
+            ASSERT_TRUE(folder.read("VORK.MOT") == expected) << "flushed after record " << n;
+        }
+    }
+    ASSERT_TRUE(motion.close());
+    ASSERT_TRUE(folder.read("VORK.MOT") == expected);
+
+    // A file that may not grow past a few blocks.
+    testsupport::FileSizeLimit limit(200000);
+    ASSERT_TRUE(limit.ok());
+    const bool created = motion.recreate(folder.file("BIG.MOT"));
+    for (int n = 0; created && n < 5000; ++n)
+        motion.append(vork::TMotionRecord{});
+    const bool flushed = motion.flush();
+    const bool closed = motion.close();
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(flushed);
+    EXPECT_FALSE(closed);
 }
 
 TEST(MotionFile, RecordLayout)
