@@ -161,8 +161,7 @@ void BackgroundQueue::publish()
     _mm_sfence(); // the streamed bytes before the count that hands them over
 #endif
     m_handed.store(m_filled, std::memory_order_release);
-    const std::size_t wakeBytes = m_stayAwake ? PublishBytes : WakeBytes;
-    if (m_asleep.load(std::memory_order_acquire) && m_filled - m_taken.load(std::memory_order_acquire) >= wakeBytes) {
+    if (m_asleep.load(std::memory_order_acquire) && m_filled - m_taken.load(std::memory_order_acquire) >= wakeBytes()) {
         std::lock_guard lock(m_mutex);
         wake();
     }
@@ -225,7 +224,7 @@ void BackgroundQueue::run()
         std::unique_lock lock(m_mutex);
         m_asleep.store(true);
         // Pieces handed over while it fell asleep wake it at once.
-        if (m_handed.load() - at < WakeBytes && !m_stop)
+        if (m_handed.load() - at < wakeBytes() && !m_stop)
             m_work.wait(lock, [&] { return m_wake || m_stop; });
         m_wake = false;
         m_asleep.store(false);

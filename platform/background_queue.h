@@ -54,6 +54,8 @@ private:
     void publish();
     void waitForRoom(std::size_t end);
     bool waitAwhile(std::size_t at) const;
+    // What wakes the queue's thread once asleep.
+    std::size_t wakeBytes() const { return m_stayAwake ? PublishBytes : WakeBytes; }
     void wake();
     void run();
 
