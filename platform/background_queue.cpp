@@ -197,9 +197,11 @@ void BackgroundQueue::run()
             m_done.notify_all();
         }
     };
+    int naps = 0; // naps in a row with nothing handed over
     for (;;) {
         const std::size_t end = m_handed.load(std::memory_order_acquire);
         if (at != end) {
+            naps = 0;
             std::size_t handedBack = at;
             while (at != end) {
                 const std::size_t offset = at % RingBytes;
@@ -222,12 +224,21 @@ void BackgroundQueue::run()
         if (m_stayAwake && waitAwhile(at))
             continue;
         std::unique_lock lock(m_mutex);
-        m_asleep.store(true);
-        // Pieces handed over while it fell asleep wake it at once.
-        if (m_handed.load() - at < wakeBytes() && !m_stop)
-            m_work.wait(lock, [&] { return m_wake || m_stop; });
+        if (!m_stayAwake && naps < NapsBeforeSleep) {
+            // While pieces keep coming, it looks again after a nap of its own, and the
+            // caller need not wake it (a wake-up costs the caller a system call). One
+            // that stays awake is rather woken early: its caller waits for it often.
+            if (!m_work.wait_for(lock, NapLength, [&] { return m_wake || m_stop; }))
+                naps = m_handed.load(std::memory_order_acquire) == at ? naps + 1 : 0;
+        } else {
+            m_asleep.store(true);
+            // Pieces handed over while it fell asleep wake it at once.
+            if (m_handed.load() - at < wakeBytes() && !m_stop)
+                m_work.wait(lock, [&] { return m_wake || m_stop; });
+            m_asleep.store(false);
+            naps = 0;
+        }
         m_wake = false;
-        m_asleep.store(false);
         if (m_stop && m_handed.load(std::memory_order_acquire) == at)
             return;
     }

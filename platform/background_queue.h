@@ -4,6 +4,7 @@
 // without waiting, unless the queue is full; it can wait until every piece handed over
 // is taken, and must before it touches what the queue's thread works on.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -46,6 +47,10 @@ private:
 
     // Pieces up to this size are made aside and streamed into the ring.
     static constexpr std::size_t StreamedBytes = 512;
+    // With nothing to take, the queue's thread naps this long and looks again, up to so
+    // many times in a row; then it sleeps until woken.
+    static constexpr std::chrono::microseconds NapLength{500};
+    static constexpr int NapsBeforeSleep = 20;
     // What the caller fills in is handed over this much at a time, or when it waits.
     static constexpr std::size_t PublishBytes = 4096;
 
