@@ -1,7 +1,7 @@
 #include "analyzer/engine/background_drawing.h"
 
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace vork {
 
