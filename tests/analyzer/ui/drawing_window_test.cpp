@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,37 @@ TEST(DrawingWindow, ARefreshShowsTheArcsTheRunDrewFromOneRecordEach)
     longer.window->LoadFile(longer.folder.file("ARCS.TAP"));
     longer.runToEnd();
     EXPECT_LT(longer.displayFileSize() - oneRound, 9 * 6 * 6 * 20u); // six blocks a round, six records each
+}
+
+// An event that the run lets through in its middle (a repaint, a menu command) finds the
+// picture whole: the drawing beside the run has drawn every call made so far, the path
+// and the tool's picture that moves with each block.
+TEST(DrawingWindow, EventsInTheMiddleOfARunFindThePictureWhole)
+{
+    Window w;
+    std::string text = "G20 G17 G90\r\nG00 X-2. Y0. Z0.\r\nG01 F20.\r\n";
+    for (int i = 1; i <= 4000; ++i)
+        text += std::string(i % 2 ? "X2." : "X-2.") + " Y" + std::to_string(i * 0.0005) + "\r\n";
+    w.folder.write("ZIGZAG.TAP", text + "M30\r\n");
+    ASSERT_TRUE(w.window->LoadFile(w.folder.file("ZIGZAG.TAP")));
+    int looks = 0, whole = 0;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!w.window->session().state.Running)
+            return;
+        const QImage shown = w.window->canvas().image().copy();
+        w.window->session().services.drawing->Settle();
+        ++looks;
+        if (w.window->canvas().image() == shown)
+            ++whole;
+    });
+    look.start();
+    w.runToEnd();
+    look.stop();
+    ASSERT_TRUE(w.window->session().state.EndOfProgram);
+    ASSERT_GT(looks, 0) << "no event went through during the run";
+    EXPECT_EQ(whole, looks);
 }
 
 TEST(DrawingWindow, EachMachineBringsItsOwnView)
